@@ -1,0 +1,88 @@
+#include "app/Settings.h"
+
+#include <QDir>
+
+#include "platform/Paths.h"
+
+SettingsStore::SettingsStore(ISettingsBackend& backend) : backend_(backend) {}
+
+std::optional<QString> SettingsStore::ReadText(SettingsKey key, const QString& name,
+                                               int bufferChars) const {
+    std::optional<QString> value = backend_.ReadValue(key, name);
+    if (!value || value->size() >= bufferChars) return std::nullopt;
+    return value;
+}
+
+int SettingsStore::ToNumber(const QString& text) {
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && (text[i] == QLatin1Char(' ') || (text[i] >= QChar(9) && text[i] <= QChar(13))))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long long value = 0;
+    for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > 0x7fffffffLL) value = 0x80000000LL;  // saturate like the C runtime
+    }
+    if (negative) value = -value;
+    if (value > 0x7fffffffLL) value = 0x7fffffffLL;
+    return static_cast<int>(value);
+}
+
+ControllerSettings SettingsStore::ReadControllerSettings() const {
+    ControllerSettings settings;
+    const QString langId = QStringLiteral("LangID");
+    if (auto text = ReadText(SettingsKey::Application, langId, SMALL_VALUE_CHARS))
+        settings.LanguageId = ToNumber(*text);
+    else if (backend_.KeyExists(SettingsKey::MachineMaker))
+        if (auto maker = ReadText(SettingsKey::MachineMaker, langId, SMALL_VALUE_CHARS))
+            settings.LanguageId = ToNumber(*maker);
+    if (auto text = ReadText(SettingsKey::Application, QStringLiteral("AutoCheck"), SMALL_VALUE_CHARS))
+        settings.CheckHour = ToNumber(*text);
+    if (auto text = ReadText(SettingsKey::Application, QStringLiteral("AutoStart"), SMALL_VALUE_CHARS))
+        settings.AutoStart = ToNumber(*text) != 0;
+    return settings;
+}
+
+bool SettingsStore::LogonStartPermitted() const {
+    if (!backend_.KeyExists(SettingsKey::Application)) return true;
+    auto text = ReadText(SettingsKey::Application, QStringLiteral("AutoStart"), SMALL_VALUE_CHARS);
+    return text && *text == QStringLiteral("1");
+}
+
+QString SettingsStore::StorageFolder() const {
+    const QString folder = DefaultStorageFolder();
+    QDir().mkpath(folder);  // the default is created even when "Storage" names another folder
+    if (auto text = ReadText(SettingsKey::Application, QStringLiteral("Storage"), PATH_VALUE_CHARS))
+        return *text;
+    return folder;
+}
+
+QString SettingsStore::ServerUrl() const {
+    return ReadText(SettingsKey::MachineApplication, QStringLiteral("URL"), PATH_VALUE_CHARS)
+        .value_or(QString());
+}
+
+QString SettingsStore::FirmwareCaBundle() const {
+    return ReadText(SettingsKey::MachineApplication, QStringLiteral("CABundle"), PATH_VALUE_CHARS)
+        .value_or(QString());
+}
+
+QString SettingsStore::SearchAdapters() const {
+    return ReadText(SettingsKey::Application, QStringLiteral("Adapters"), PATH_VALUE_CHARS)
+        .value_or(QString());
+}
+
+void SettingsStore::WriteNumber(const QString& name, int value) {
+    backend_.WriteValue(SettingsKey::Application, name, QString::number(value, 10));
+}
+
+void SettingsStore::SaveLanguage(int languageId) { WriteNumber(QStringLiteral("LangID"), languageId); }
+void SettingsStore::SaveCheckHour(int hour) { WriteNumber(QStringLiteral("AutoCheck"), hour); }
+void SettingsStore::SaveAutoStart(bool autoStart) {
+    WriteNumber(QStringLiteral("AutoStart"), autoStart ? 1 : 0);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+class IDownloadProgressOwner;
+
+// One image of a download job.
+struct DownloadItem {
+    QString Model;
+    QString HWVer;
+    QString FWVer;
+    QString URL;
+    QString LocalPath;
+    QString MD5;
+    int32_t Size = 0;
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Space{true};
+    IDownloadProgressOwner* Owner = nullptr;
+};

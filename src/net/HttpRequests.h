@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class CMyHTTP;
+
+// Blocking request operations; each returns one of the codes of ResultCodes.h.
+// HttpFetch sends POST with an empty body (and a Range header when the sink holds a part).
+int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QString& password,
+              const QString& url, QString& target, bool verifyCertificate);
+// Camera requests with a URL-encoded form body, sent as UTF-8.
+int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const QString& password,
+                 const QString& url, const QString& formData, int timeoutMs);
+// GET of at most the first 102,400 body bytes, decoded as UTF-8 up to the first zero byte.
+int HttpGetText(const QString& userName, const QString& password, const QString& url,
+                QString& text, int timeoutMs);
+
+// Process-wide set-up of the HTTP layer. HttpInitialize runs once before any thread starts.
+void HttpInitialize();
+// CA bundle (PEM file) that verifies the firmware server; empty means the system's trust store.
+void SetFirmwareCaBundle(const QString& path);
+QString FirmwareCaBundle();
