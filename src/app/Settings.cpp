@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "app/DecimalText.h"
 #include "platform/Paths.h"
 
 SettingsStore::SettingsStore(ISettingsBackend& backend) : backend_(backend) {}
@@ -13,25 +14,7 @@ std::optional<QString> SettingsStore::ReadText(SettingsKey key, const QString& n
     return value;
 }
 
-int SettingsStore::ToNumber(const QString& text) {
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    while (i < n && (text[i] == QLatin1Char(' ') || (text[i] >= QChar(9) && text[i] <= QChar(13))))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    long long value = 0;
-    for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > 0x7fffffffLL) value = 0x80000000LL;  // saturate like the C runtime
-    }
-    if (negative) value = -value;
-    if (value > 0x7fffffffLL) value = 0x7fffffffLL;
-    return static_cast<int>(value);
-}
+int SettingsStore::ToNumber(const QString& text) { return DecimalTextToInt(text); }
 
 ControllerSettings SettingsStore::ReadControllerSettings() const {
     ControllerSettings settings;

@@ -28,8 +28,7 @@ public:
 
     // A value that does not fit a buffer of bufferChars (terminator included) fails to read.
     std::optional<QString> ReadText(SettingsKey key, const QString& name, int bufferChars) const;
-    // Decimal conversion by the leading-digits rule: blanks and a sign allowed, stops at the
-    // first non-digit, no digits give 0.
+    // Stored numbers follow the leading-digits rule of DecimalText.h.
     static int ToNumber(const QString& text);
 
     ControllerSettings ReadControllerSettings() const;
