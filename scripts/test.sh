@@ -1,6 +1,37 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; exits non-zero when a test fails.
+#  1. the whole suite (unit, integration on 127.0.0.1, namespace tests when root);
+#  2. the concurrency tests again under ThreadSanitizer;
+#  3. short bounded runs of the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
-ctest --test-dir build --output-on-failure --timeout 600 -j2
+
+echo "== test suite"
+ctest --test-dir build --output-on-failure --timeout 900 -j2
+
+# Test names equal their target names, so only the labelled tests are built again.
+labelled_targets() {
+  ctest --test-dir build -N -L "$1" | awk '/Test +#[0-9]+:/ {print $3}'
+}
+
+concurrency=$(labelled_targets concurrency)
+if [ -n "$concurrency" ]; then
+  echo "== concurrency tests under ThreadSanitizer"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUT_SANITIZE=thread \
+    -DFUT_BUILD_BENCH=OFF >/dev/null
+  # shellcheck disable=SC2086
+  cmake --build build-tsan --target $concurrency
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan -L concurrency --output-on-failure --timeout 900
+fi
+
+echo "== fuzz targets (bounded runs)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DFUT_BUILD_FUZZ=ON -DFUT_SANITIZE=address,undefined -DFUT_BUILD_BENCH=OFF >/dev/null
+fuzz=$(ctest --test-dir build-fuzz -N -L fuzz | awk '/Test +#[0-9]+:/ {print $3}')
+if [ -n "$fuzz" ]; then
+  # shellcheck disable=SC2086
+  cmake --build build-fuzz --target $fuzz
+  ctest --test-dir build-fuzz -L fuzz --output-on-failure --timeout 900
+fi
