@@ -4,13 +4,100 @@
 
 #include <mutex>
 
+#include "net/HttpTransport.h"
+#include "net/MyHttp.h"
+#include "net/ResultCodes.h"
+#include "net/SinkFeeder.h"
+
 namespace {
+
+constexpr size_t kTextReadBytes = 102400;
+
 std::mutex caLock;
 QString& CaBundle() {
     static QString path;
     return path;
 }
+
+// Runs a sink request. `reachedEnd` tells whether the sink's End was called.
+int RunSinkRequest(const HttpTransportRequest& request, CMyHTTP& sink, QString& target,
+                   uint32_t requestedOffset, bool& reachedEnd) {
+    reachedEnd = false;
+    SinkFeeder feeder(sink, target, requestedOffset);
+    const int code = HttpTransfer(request, feeder);
+    if (code != HTTP_OK) return code;
+    if (!feeder.Begun()) return ResultCodeForStatus(feeder.Status());
+    feeder.FlushLastChunk();
+    if (feeder.Refused()) return HTTP_FAILED;
+    sink.End(target);
+    reachedEnd = true;
+    if (sink.IsCancelled()) return HTTP_CANCELLED;
+    if (!sink.IsRunning()) return HTTP_STOPPED;
+    return HTTP_OK;
+}
+
+HttpTransportRequest SinkRequest(CMyHTTP& sink, const QString& url, const QString& userName,
+                                 const QString& password, int timeoutMs) {
+    HttpTransportRequest request;
+    request.url = url;
+    request.verb = HttpVerb::Post;
+    request.userName = userName;
+    request.password = password;
+    request.timeoutMs = timeoutMs;
+    request.useSystemProxy = sink.UseSystemProxy();
+    return request;
+}
+
 }  // namespace
+
+int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QString& password,
+              const QString& url, QString& target, bool verifyCertificate) {
+    uint32_t offset = 0;
+    uint32_t total = 0;
+    sink.QueryResume(target, offset, total);
+    if (total != 0 && offset == total) return HTTP_OK;
+
+    HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
+    request.verifyCertificate = verifyCertificate;
+    if (offset != 0) request.headers.append("Range: bytes=" + QByteArray::number(offset) + '-');
+    bool reachedEnd = false;
+    return RunSinkRequest(request, sink, target, offset, reachedEnd);
+}
+
+int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const QString& password,
+                 const QString& url, const QString& formData, int timeoutMs) {
+    uint32_t offset = 0;
+    uint32_t total = 0;
+    sink.QueryResume(target, offset, total);
+    if (total != 0 && offset == total) return HTTP_OK;
+
+    HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
+    request.body = formData.toUtf8();
+    request.headers.append("Content-Type: application/x-www-form-urlencoded");
+    bool reachedEnd = false;
+    int code = RunSinkRequest(request, sink, target, 0, reachedEnd);
+    if (!reachedEnd) {
+        if (sink.IsCancelled()) code = HTTP_CANCELLED;
+        if (!sink.IsRunning()) code = HTTP_STOPPED;
+    }
+    return code;
+}
+
+int HttpGetText(const QString& userName, const QString& password, const QString& url, QString& text,
+                int timeoutMs) {
+    HttpTransportRequest request;
+    request.url = url;
+    request.verb = HttpVerb::Get;
+    request.userName = userName;
+    request.password = password;
+    request.timeoutMs = timeoutMs;
+    HttpResponse response;
+    const int code = HttpExchange(request, response, kTextReadBytes);
+    if (code != HTTP_OK) return code == HTTP_TIMEOUT ? HTTP_TIMEOUT : HTTP_FAILED;
+    if (response.status != 200) return ResultCodeForStatus(response.status);
+    text = DecodeBodyText(response.body);
+    return HTTP_OK;
+}
 
 void HttpInitialize() {
     static std::once_flag once;

@@ -12,8 +12,8 @@ int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QStri
 int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const QString& password,
                  const QString& url, const QString& formData, int timeoutMs);
 // GET of at most the first 102,400 body bytes, decoded as UTF-8 up to the first zero byte.
-int HttpGetText(const QString& userName, const QString& password, const QString& url,
-                QString& text, int timeoutMs);
+int HttpGetText(const QString& userName, const QString& password, const QString& url, QString& text,
+                int timeoutMs);
 
 // Process-wide set-up of the HTTP layer. HttpInitialize runs once before any thread starts.
 void HttpInitialize();

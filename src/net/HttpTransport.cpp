@@ -1,0 +1,315 @@
+#include "net/HttpTransport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "net/ConnectionLimiter.h"
+#include "net/HttpRequests.h"
+#include "net/ResultCodes.h"
+
+namespace {
+
+constexpr long kReadBufferBytes = 102400;
+constexpr long kMaxRedirects = 10;
+constexpr int kPollStepMs = 100;
+constexpr char kAgent[] = "Firmware Upgrade Tool";
+
+uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// State of one exchange, shared by the libcurl callbacks.
+struct Exchange {
+    const HttpTransportRequest& request;
+    IHttpResponseReceiver& receiver;
+    HttpResponseHead head;
+    bool headDelivered = false;
+    bool stoppedByReceiver = false;
+    uint64_t lastActivityMs = NowMs();
+    curl_off_t downloaded = 0;
+    curl_off_t uploaded = 0;
+
+    void MarkActivity() { lastActivityMs = NowMs(); }
+
+    bool DeliverHead() {
+        if (headDelivered) return !stoppedByReceiver;
+        headDelivered = true;
+        if (!receiver.OnHead(head)) stoppedByReceiver = true;
+        return !stoppedByReceiver;
+    }
+};
+
+Exchange& ExchangeOf(void* user) { return *static_cast<Exchange*>(user); }
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+    Exchange& exchange = ExchangeOf(user);
+    const size_t length = size * count;
+    exchange.MarkActivity();
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(length)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new answer begins (a challenge, a redirect or 1xx came before it).
+        exchange.head = HttpResponseHead{};
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() > 1) exchange.head.status = parts[1].toLong();
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+        bool ok = false;
+        const qlonglong value = line.mid(colon + 1).trimmed().toLongLong(&ok);
+        if (ok && value >= 0) exchange.head.contentLength = value;
+    }
+    return length;
+}
+
+size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
+    Exchange& exchange = ExchangeOf(user);
+    const size_t length = size * count;
+    exchange.MarkActivity();
+    if (!exchange.DeliverHead()) return 0;
+    if (length > 0 && !exchange.receiver.OnBody(data, length)) {
+        exchange.stoppedByReceiver = true;
+        return 0;
+    }
+    exchange.MarkActivity();
+    return length;
+}
+
+size_t OnBodyRead(char* buffer, size_t size, size_t count, void* user) {
+    Exchange& exchange = ExchangeOf(user);
+    const int64_t read = exchange.request.bodySource->Read(buffer, size * count);
+    if (read < 0) return CURL_READFUNC_ABORT;
+    exchange.MarkActivity();
+    return static_cast<size_t>(read);
+}
+
+int OnBodySeek(void* user, curl_off_t offset, int origin) {
+    Exchange& exchange = ExchangeOf(user);
+    if (offset == 0 && origin == SEEK_SET && exchange.request.bodySource->Rewind())
+        return CURL_SEEKFUNC_OK;
+    return CURL_SEEKFUNC_CANTSEEK;
+}
+
+int OnTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    Exchange& exchange = ExchangeOf(user);
+    if (downloaded != exchange.downloaded || uploaded != exchange.uploaded) {
+        exchange.downloaded = downloaded;
+        exchange.uploaded = uploaded;
+        exchange.MarkActivity();
+    }
+    return 0;
+}
+
+int CodeForCurlError(CURLcode error) {
+    switch (error) {
+        case CURLE_OK:
+            return HTTP_OK;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HTTP_TIMEOUT;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return HTTP_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+            return HTTP_CANNOT_CONNECT;
+        default:
+            return HTTP_FAILED;
+    }
+}
+
+// "host:port" of a URL (default ports filled in); empty when the URL cannot be split.
+QString HostPortOf(const QByteArray& url) {
+    CURLU* parsed = curl_url();
+    QString hostPort;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        hostPort = QString::fromUtf8(host) + QLatin1Char(':') + QString::fromUtf8(port);
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return hostPort;
+}
+
+bool HasHeader(const QList<QByteArray>& headers, const QByteArray& name) {
+    return std::any_of(headers.begin(), headers.end(), [&](const QByteArray& line) {
+        return line.toLower().startsWith(name.toLower() + ':');
+    });
+}
+
+curl_slist* BuildHeaders(const HttpTransportRequest& request) {
+    curl_slist* list = nullptr;
+    for (const QByteArray& line : request.headers) list = curl_slist_append(list, line.constData());
+    list = curl_slist_append(list, "Expect:");
+    if (request.verb == HttpVerb::Post && !HasHeader(request.headers, "Content-Type"))
+        list = curl_slist_append(list, "Content-Type:");
+    return list;
+}
+
+void SetSecurityOptions(CURL* easy, const HttpTransportRequest& request, const QByteArray& url) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    const bool verifiedHttps = request.verifyCertificate && url.toLower().startsWith("https:");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, verifiedHttps ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
+    if (request.verifyCertificate) {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        const QByteArray bundle = FirmwareCaBundle().toLocal8Bit();
+        if (!bundle.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    if (!request.userName.isEmpty() || !request.password.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, request.userName.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+    }
+}
+
+void SetBodyOptions(CURL* easy, const HttpTransportRequest& request, Exchange& exchange) {
+    if (request.verb == HttpVerb::Get) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    if (request.bodySource) {
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnBodyRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &exchange);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnBodySeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &exchange);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.bodyLength));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
+    }
+}
+
+// Drives the transfer so that a pause longer than the time-out in either direction ends it.
+// Returns the transfer's libcurl result; `inactive` tells a time-out of our own.
+CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool& inactive) {
+    CURLM* multi = curl_multi_init();
+    curl_multi_add_handle(multi, easy);
+    CURLcode result = CURLE_FAILED_INIT;
+    int running = 1;
+    inactive = false;
+    while (curl_multi_perform(multi, &running) == CURLM_OK) {
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) result = message->data.result;
+            }
+            break;
+        }
+        int waitMs = kPollStepMs;
+        if (timeoutMs > 0) {
+            const uint64_t idleMs = NowMs() - exchange.lastActivityMs;
+            if (idleMs >= static_cast<uint64_t>(timeoutMs)) {
+                inactive = true;
+                break;
+            }
+            waitMs = static_cast<int>(std::min<uint64_t>(kPollStepMs, timeoutMs - idleMs));
+        }
+        if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
+}  // namespace
+
+int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& receiver) {
+    HttpInitialize();
+    const QByteArray url = request.url.toUtf8();
+    const QString hostPort = HostPortOf(url);
+    if (hostPort.isEmpty()) return HTTP_FAILED;
+    ConnectionLimiter::Slot slot = ConnectionLimiter::Global().Acquire(hostPort);
+
+    CURL* easy = curl_easy_init();
+    if (!easy) return HTTP_FAILED;
+    Exchange exchange{request, receiver, HttpResponseHead{}};
+    curl_slist* headers = BuildHeaders(request);
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!request.useSystemProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (request.timeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
+    SetSecurityOptions(easy, request, url);
+    SetBodyOptions(easy, request, exchange);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
+
+    bool inactive = false;
+    const CURLcode result = Perform(easy, exchange, request.timeoutMs, inactive);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+
+    if (exchange.stoppedByReceiver) return HTTP_OK;
+    if (inactive) return HTTP_TIMEOUT;
+    if (result != CURLE_OK) return CodeForCurlError(result);
+    exchange.DeliverHead();  // an answer without a body
+    return HTTP_OK;
+}
+
+namespace {
+
+class CollectingReceiver : public IHttpResponseReceiver {
+public:
+    CollectingReceiver(HttpResponse& response, size_t maxBodyBytes)
+        : response_(response), maxBodyBytes_(maxBodyBytes) {}
+
+    bool OnHead(const HttpResponseHead& head) override {
+        response_.status = head.status;
+        response_.contentLength = head.contentLength;
+        return maxBodyBytes_ > 0;
+    }
+    bool OnBody(const char* data, size_t length) override {
+        const size_t room = maxBodyBytes_ - static_cast<size_t>(response_.body.size());
+        response_.body.append(data, static_cast<qsizetype>(std::min(room, length)));
+        return static_cast<size_t>(response_.body.size()) < maxBodyBytes_;
+    }
+
+private:
+    HttpResponse& response_;
+    const size_t maxBodyBytes_;
+};
+
+}  // namespace
+
+int HttpExchange(const HttpTransportRequest& request, HttpResponse& response, size_t maxBodyBytes) {
+    response = HttpResponse{};
+    CollectingReceiver receiver(response, maxBodyBytes);
+    return HttpTransfer(request, receiver);
+}
+
+int ResultCodeForStatus(long status) {
+    if (status == 404) return HTTP_NOT_FOUND;
+    if (status == 401) return HTTP_UNAUTHORIZED;
+    return HTTP_FAILED;
+}
+
+QString DecodeBodyText(const char* data, size_t length) {
+    const char* end = std::find(data, data + length, '\0');
+    return QString::fromUtf8(data, static_cast<qsizetype>(end - data));
+}
