@@ -1,0 +1,172 @@
+#include "camera/CameraProbes.h"
+
+#include "discovery/CameraRecord.h"
+#include "discovery/DiscoveryNames.h"
+#include "net/HttpBase.h"
+#include "net/HttpRequests.h"
+#include "net/ResultCodes.h"
+
+namespace {
+
+constexpr int BRAND_TIMEOUT_MS = 3000;
+constexpr int SYSTEM_TIMEOUT_MS = 1000;
+constexpr int CONFIG_TIMEOUT_MS = 10000;
+constexpr int SYSTEM_GT_TIMEOUT_MS = 10000;
+constexpr int LOGIN_TIMEOUT_MS = 500;
+constexpr int PROPERTIES_TIMEOUT_MS = 3000;
+
+const QString PRODUCT_NAME_KEY = QStringLiteral("product_name=");
+const QString FACTORY_PRODUCT_NAME_FORM =
+    QStringLiteral("systemGT=factory_def+show+%7C+grep+product_name");
+
+QString CameraUrl(const CameraRecord& record, const char* path) {
+    return BuildWebUrl(record) + QString::fromLatin1(path);
+}
+
+int Fetch(const CameraRecord& record, const QString& userName, const QString& password,
+          const char* path, int timeoutMs, QString& body) {
+    CHTTPBase sink;
+    return HttpFetch(timeoutMs, sink, userName, password, CameraUrl(record, path), body, false);
+}
+
+int Fetch(const CameraRecord& record, const char* path, int timeoutMs, QString& body) {
+    return Fetch(record, record.userName, record.password, path, timeoutMs, body);
+}
+
+int PostSystemGT(const CameraRecord& record, const QString& form, QString& body) {
+    CHTTPBase sink;
+    return HttpPostForm(sink, body, record.userName, record.password,
+                        CameraUrl(record, "/cgi-bin/systemGT.cgi"), form, SYSTEM_GT_TIMEOUT_MS);
+}
+
+bool IsFamilyWithSystemGT(const QString& announcedModel) {
+    return announcedModel == QString::fromLatin1(FAMILY_74XR) ||
+           announcedModel == QString::fromLatin1(FAMILY_36XK);
+}
+
+}  // namespace
+
+bool FindKeyValue(const QString& body, const QString& key, QString& value) {
+    const qsizetype at = body.indexOf(key);
+    if (at < 0) return false;
+    const qsizetype start = at + key.size();
+    const qsizetype end = body.indexOf(u'\n', start);
+    value = end < 0 ? QString() : body.mid(start, end - start);
+    return true;
+}
+
+int QueryBrandModel(CameraRecord& record, QString& hardwareVersion, QString& model) {
+    QString body;
+    int result =
+        Fetch(record, "/cgi-bin/admin/param.cgi?action=list&group=Brand", BRAND_TIMEOUT_MS, body);
+    if (result != HTTP_OK) return result;
+    record.cgiReachable = true;
+    QString value;
+    if (FindKeyValue(body, QStringLiteral("root.Brand.ProdShortName="), value)) {
+        model = value;
+        record.model = value;
+    } else {
+        result = HTTP_FAILED;
+    }
+    if (hardwareVersion.isEmpty()) hardwareVersion = QStringLiteral("V1");
+    return result;
+}
+
+int QueryHardwareVersion(CameraRecord& record, QString& hardwareVersion, QString& model) {
+    QString body;
+    int result = Fetch(record, "/cgi-bin/system.cgi", SYSTEM_TIMEOUT_MS, body);
+    if (result != HTTP_OK) return result;
+    record.cgiReachable = true;
+    result = Fetch(record, "/cgi-bin/ConfigFile.cgi?action=get", CONFIG_TIMEOUT_MS, body);
+    if (result != HTTP_OK)
+        result = Fetch(record, "/configfile.dump?action=get", CONFIG_TIMEOUT_MS, body);
+    QString value;
+    if (result == HTTP_OK) {
+        if (FindKeyValue(body, QStringLiteral("DeviceBasicInfo.hardwareVersion="), value))
+            hardwareVersion = value;
+        else
+            result = HTTP_FAILED;
+    }
+    if (hardwareVersion.isEmpty()) hardwareVersion = QStringLiteral("V1");
+
+    if (IsFamilyWithSystemGT(record.announcedModel)) {
+        result = PostSystemGT(record, FACTORY_PRODUCT_NAME_FORM, body);
+        if (result == HTTP_OK) {
+            if (FindKeyValue(body, PRODUCT_NAME_KEY, value)) {
+                model = value;
+                record.model = value;
+            } else {
+                result = HTTP_FAILED;
+            }
+        }
+    } else {
+        model = record.announcedModel;
+        record.model = record.announcedModel;
+    }
+    return result;
+}
+
+int QueryProductName(CameraRecord& record, QString& productName) {
+    QString body;
+    int result = Fetch(record, "/cgi-bin/system.cgi", SYSTEM_TIMEOUT_MS, body);
+    if (result != HTTP_OK) return result;
+
+    QString processor;
+    if (PostSystemGT(record, QStringLiteral("systemGT=cat+/proc/cpuinfo+%7C+grep+Faraday"), body) ==
+        HTTP_OK) {
+        const QString marker = QStringLiteral("Faraday");
+        const qsizetype at = body.indexOf(marker);
+        if (at >= 0) {
+            const qsizetype start = at + marker.size() + 1;
+            const qsizetype end = body.indexOf(u'\n', start);
+            processor =
+                start >= body.size() ? QString() : body.mid(start, end < 0 ? -1 : end - start);
+        }
+    }
+    const bool gm8180 = processor.contains(QStringLiteral("GM8180"), Qt::CaseInsensitive);
+    const QString form = gm8180 ? QStringLiteral("systemGT=nvram+get+DeviceBasicInfo.productName")
+                                : FACTORY_PRODUCT_NAME_FORM;
+    result = PostSystemGT(record, form, body);
+    if (result != HTTP_OK) {
+        productName.clear();
+        return result;
+    }
+    if (gm8180) {
+        const qsizetype end = body.indexOf(u'\n');
+        productName = end < 0 ? QString() : body.left(end);
+        return HTTP_OK;
+    }
+    QString value;
+    if (!FindKeyValue(body, PRODUCT_NAME_KEY, value)) return HTTP_FAILED;
+    productName = value;
+    return HTTP_OK;
+}
+
+int CheckLogin(CameraRecord& record, const QString& userName, const QString& password) {
+    record.cgiReachable = false;
+    QString body;
+    const int result =
+        Fetch(record, userName, password, "/cgi-bin/system.cgi?action=get", LOGIN_TIMEOUT_MS, body);
+    if (result != HTTP_OK) return result;
+    record.userName = userName;
+    record.password = password;
+    record.cgiReachable = true;
+    return HTTP_OK;
+}
+
+int QueryFirmwareProperties(CameraRecord& record, const QString& userName,
+                            const QString& password) {
+    record.cgiReachable = false;
+    QString body;
+    const int result =
+        Fetch(record, userName, password, "/cgi-bin/admin/param.cgi?action=list&group=Properties",
+              PROPERTIES_TIMEOUT_MS, body);
+    if (result != HTTP_OK) return result;
+    record.userName = userName;
+    record.password = password;
+    record.cgiReachable = true;
+    QString value;
+    if (FindKeyValue(body, QStringLiteral("root.Properties.Firmware.Version="), value))
+        record.firmwareVersion = value;
+    return HTTP_OK;
+}

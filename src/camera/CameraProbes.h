@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+struct CameraRecord;
+
+// CGI probes that identify a camera. Each builds its URLs from GetWebEndpoint of the record,
+// blocks for at most the sum of its request time-outs and returns 0 or a negative result code
+// (-1 also when the answer lacks the expected key). A probe writes only into the record it is
+// given: callers holding records of the camera list probe a copy and write the results back
+// (CameraList::WriteProbeResults). Credentials are written only after the camera accepted them.
+
+// Speed dome: model from "root.Brand.ProdShortName="; hardware version "V1" when none is known.
+int QueryBrandModel(CameraRecord& record, QString& hardwareVersion, QString& model);
+// Other cameras: hardware version from ConfigFile.cgi or configfile.dump; the model from
+// systemGT.cgi for the 74xR and 36xK families, otherwise the announced model.
+int QueryHardwareVersion(CameraRecord& record, QString& hardwareVersion, QString& model);
+// Product name through systemGT.cgi (the nvram form for GM8180 processors).
+int QueryProductName(CameraRecord& record, QString& productName);
+// Sets userName, password and cgiReachable when the camera accepts the credentials.
+int CheckLogin(CameraRecord& record, const QString& userName, const QString& password);
+// As CheckLogin, and reads "root.Properties.Firmware.Version=" into firmwareVersion.
+int QueryFirmwareProperties(CameraRecord& record, const QString& userName, const QString& password);
+
+// The value of `key` (which ends in "=") in a key=value answer: the text after the key up to the
+// next line feed, a carriage return included; empty when no line feed follows. False when the
+// key is missing.
+bool FindKeyValue(const QString& body, const QString& key, QString& value);

@@ -1,0 +1,49 @@
+#include "discovery/CQVBroadcastSearch.h"
+
+#include <cstring>
+
+#include "app/CameraCredentialStore.h"
+#include "camera/CameraProbes.h"
+#include "discovery/BroadcastWire.h"
+#include "discovery/CameraRecord.h"
+#include "discovery/DiscoveryNames.h"
+
+CQVBroadcastSearch::CQVBroadcastSearch(IClock& clock)
+    : CBroadcastSearch(QStringLiteral("Broadcast"), clock) {}
+
+CQVBroadcastSearch::~CQVBroadcastSearch() { ShutDown(); }
+
+int CQVBroadcastSearch::BuildRequest(const LocalAdapter&, char* buffer, int capacity) {
+    return BroadcastWire::BuildRequest(buffer, capacity);
+}
+
+bool CQVBroadcastSearch::CheckReply(const char* data, int length, ReplyBuffer& reply) {
+    char text[BroadcastWire::REPLY_TEXT_BYTES];
+    const int textLength = BroadcastWire::DecodeReply(data, length, text, sizeof text);
+    std::memcpy(reply.bytes.data(), text, static_cast<size_t>(textLength) + 1);
+    return BroadcastWire::HasSignature(text);
+}
+
+void CQVBroadcastSearch::HandleReply(const ReplyBuffer& reply) {
+    const QString text =
+        QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
+    StartHandler([this, text] { return HandleReplyText(text); });
+}
+
+HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text) {
+    std::lock_guard guard(lock_);
+    if (ShuttingDown()) return HandlerOutcome::Dropped;
+    CameraRecord record;
+    if (BroadcastWire::BuildRecord(text, record) != BroadcastWire::Verdict::Candidate ||
+        !MatchesFilter(record.manufacturer))
+        return HandlerOutcome::Dropped;
+    if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
+                                       Qt::CaseInsensitive)) {
+        const CameraCredentials defaults = DefaultCameraCredentials();
+        record.userName = defaults.userName;
+        record.password = defaults.password;
+        QueryFirmwareProperties(record, defaults.userName, defaults.password);
+    }
+    NotifyListeners(record);
+    return HandlerOutcome::Reported;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "discovery/ISearch.h"
+#include "discovery/SearchTypes.h"
+
+class IClock;
+class UdpSocket;
+struct CameraRecord;
+
+// The data and machinery both searches share: listeners, filter, adapters, the stop flag, the
+// counted worker runs, the receive phase and the counted reply handler threads.
+class CSearch : public ISearch {
+public:
+    // Accepted replies waiting for or running a handler beyond this are dropped: a flood of
+    // datagrams must not exhaust the process's threads.
+    static constexpr int MAX_PENDING_HANDLERS = 1024;
+    static constexpr int RECEIVE_BUFFER_BYTES = 4096;
+    static constexpr int REQUEST_BUFFER_BYTES = 1024;
+
+    CSearch(const QString& name, IClock& clock);
+    ~CSearch() override;
+
+    void Stop() override;
+    void AddTag(uint32_t tag) override;
+    void AddListener(ICameraFoundListener* listener) override;
+    QString GetName() const override;
+    int GetRunningCount() const override;
+    void SetFilter(const QStringList& words) override;
+
+    // True when `text` contains a filter word, letter case ignored; empty texts and words never
+    // match.
+    bool MatchesFilter(const QString& text) const;
+    // The "Adapters" setting: interface names or IPv4 addresses, comma-separated; empty means all.
+    void SetAdapterLimit(const QString& adapters);
+    // Up, not loopback, first IPv4 address, not 0.0.0.0, and within the adapter limit.
+    QList<LocalAdapter> EnumerateAdapters();
+    void SetTiming(const SearchTiming& timing);
+    SearchTiming Timing() const;
+    SearchStats Stats() const;
+    bool StopRequested() const { return stopFlag_.load(); }
+
+    virtual int GetPassCount() const { return 2; }
+    std::unique_ptr<ReplyBuffer> AllocReplyBuffer() { return std::make_unique<ReplyBuffer>(); }
+    void FreeReplyBuffer(std::unique_ptr<ReplyBuffer> buffer) { buffer.reset(); }
+
+protected:
+    using DatagramCheck = std::function<bool(const char* data, int length, ReplyBuffer& reply)>;
+
+    // Clears the stop flag, counts the run and starts `run` on its own thread; the run's result
+    // (1 or 0) is recorded when it ends.
+    bool StartRun(std::function<int()> run);
+    // Listens until no datagram came for the quiet time, or until Stop.
+    void ReceivePhase(UdpSocket& socket, const DatagramCheck& check);
+    // Sleeps in steps of at most 100 ms; false when Stop came first.
+    bool SleepUnlessStopped(int ms);
+    void CountRequestSent();
+    // Runs `handler` on a counted thread of its own. The handler takes the concrete search's lock.
+    void StartHandler(std::function<HandlerOutcome()> handler);
+    void NotifyListeners(const CameraRecord& record);
+    // Called first by the most-derived destructor: stops every run and waits for the workers and
+    // the handler threads. Handlers still waiting for the lock then end without work.
+    void ShutDown();
+    bool ShuttingDown() const { return shuttingDown_.load(); }
+    IClock& Clock() const { return clock_; }
+
+private:
+    void RunEnded(int result);
+    void HandlerEnded(HandlerOutcome outcome);
+
+    const QString name_;
+    IClock& clock_;
+    mutable std::mutex configLock_;  // tags, listeners, filter, adapters, limit, timing
+    QList<uint32_t> tagList_;
+    QList<ICameraFoundListener*> listenerList_;
+    QStringList filterList_;
+    QList<LocalAdapter> adapterList_;
+    QStringList adapterLimit_;
+    SearchTiming timing_;
+
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> shuttingDown_{false};
+    std::atomic<int> runningCount_{0};
+
+    mutable std::mutex threadsLock_;  // pending handlers and stats; signals every thread end
+    std::condition_variable threadEnded_;
+    int pendingHandlers_ = 0;
+    SearchStats stats_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// One found camera. Copied whole whenever it is handed to a listener or a view.
+struct CameraRecord {
+    QString name;
+    QString model;
+    QString announcedModel;
+    QString manufacturer;
+    QString firmwareVersion;
+    QString macAddress;  // the key in the camera list, compared exactly
+    QString host;
+    QString userName;
+    QString password;
+    bool useHttps = false;
+    int httpPort = 80;
+    int httpsPort = 443;
+    QDateTime lastSeen;  // local time of the last report; invalid until the list stores it
+    int selected = 1;
+    int sightings = 0;
+    bool cgiReachable = false;
+};
+
+// Scheme word, port and host: every camera URL is built from these three.
+struct WebEndpoint {
+    QString scheme;
+    int port = 80;
+    QString host;
+};
+
+void ResetRecord(CameraRecord& record);
+// Splits scheme://address[:port][/...] at ':' and '/'; false (record unchanged) unless the first
+// token starts with "http" and a host token follows.
+bool ParseCameraUrl(CameraRecord& record, const QString& url);
+WebEndpoint GetWebEndpoint(const CameraRecord& record);
+// "http://host:port" or "https://host:port", the camera's web page.
+QString BuildWebUrl(const CameraRecord& record);
+// Copies everything except `selected` and `sightings`.
+void MergeRecord(CameraRecord& target, const CameraRecord& source);
+// Leading-digits number rule shared by the parsers: blanks skipped, digits up to the first other
+// character, 0 when there are none. Values past the int range are held at its limits.
+long long LeadingNumber(const QString& text);

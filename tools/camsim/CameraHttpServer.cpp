@@ -1,0 +1,118 @@
+#include "CameraHttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include "CameraState.h"
+#include "CgiRegistry.h"
+#include "HttpAuth.h"
+#include "SelfSignedCert.h"
+#include "Simulation.h"
+
+namespace camsim {
+namespace {
+constexpr size_t WORKERS_PER_SERVER = 3;
+}
+
+CameraHttpServer::CameraHttpServer(CameraState& camera, Simulation& simulation,
+                                   const CgiRegistry& registry, const HttpAuth& auth,
+                                   const SelfSignedCert* certificate, const std::string& certFile,
+                                   const std::string& keyFile)
+    : camera_(camera),
+      simulation_(simulation),
+      registry_(registry),
+      auth_(auth),
+      certificate_(certificate),
+      certFile_(certFile),
+      keyFile_(keyFile) {}
+
+CameraHttpServer::~CameraHttpServer() { Stop(); }
+
+std::unique_ptr<httplib::Server> CameraHttpServer::MakeServer(bool secure) {
+    std::unique_ptr<httplib::Server> server;
+    if (!secure) {
+        server = std::make_unique<httplib::Server>();
+    } else if (!certFile_.empty()) {
+        server = std::make_unique<httplib::SSLServer>(certFile_.c_str(), keyFile_.c_str());
+    } else {
+        server =
+            std::make_unique<httplib::SSLServer>(certificate_->Certificate(), certificate_->Key());
+    }
+    server->new_task_queue = [] { return new httplib::ThreadPool(WORKERS_PER_SERVER); };
+    auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+        Dispatch(request, response);
+    };
+    server->Get(".*", dispatch);
+    server->Post(".*", dispatch);
+    return server;
+}
+
+bool CameraHttpServer::Bind(std::string& error) {
+    const CameraConfig& config = camera_.Config();
+    auto bindOne = [&](httplib::Server& server, int port) -> int {
+        if (port == 0) return server.bind_to_any_port(config.address);
+        return server.bind_to_port(config.address, port) ? port : -1;
+    };
+    http_ = MakeServer(false);
+    const int httpPort = bindOne(*http_, camera_.HttpPort());
+    int httpsPort = camera_.HttpsPort();
+    if (httpPort < 0) {
+        error = "cannot bind http " + config.address + ":" + std::to_string(camera_.HttpPort());
+        return false;
+    }
+    if (config.scheme == "https") {
+        https_ = MakeServer(true);
+        if (!https_->is_valid()) {
+            error = "no usable certificate for https";
+            return false;
+        }
+        httpsPort = bindOne(*https_, camera_.HttpsPort());
+        if (httpsPort < 0) {
+            error =
+                "cannot bind https " + config.address + ":" + std::to_string(camera_.HttpsPort());
+            return false;
+        }
+    }
+    camera_.SetBoundPorts(httpPort, httpsPort);
+    return true;
+}
+
+void CameraHttpServer::Start() {
+    if (http_) httpThread_ = std::thread([this] { http_->listen_after_bind(); });
+    if (https_) httpsThread_ = std::thread([this] { https_->listen_after_bind(); });
+}
+
+void CameraHttpServer::Stop() {
+    if (http_) http_->stop();
+    if (https_) https_->stop();
+    if (httpThread_.joinable()) httpThread_.join();
+    if (httpsThread_.joinable()) httpsThread_.join();
+    http_.reset();
+    https_.reset();
+}
+
+void CameraHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
+    const FaultSet& faults = camera_.Faults();
+    if (auto delayMs = faults.NumberFor("delay", request.path))
+        std::this_thread::sleep_for(std::chrono::milliseconds(*delayMs));
+    if (auto status = faults.NumberFor("status", request.path)) {
+        response.status = *status;
+        return;
+    }
+    const std::vector<CgiRegistry::Entry>* entries = registry_.Find(request.path);
+    if (entries == nullptr) {
+        response.status = 404;
+        return;
+    }
+    CgiContext context{camera_, simulation_, request, response};
+    for (const CgiRegistry::Entry& entry : *entries) {
+        if (entry.access == Access::Authenticated &&
+            !auth_.Check(camera_.Config(), request, response))
+            return;
+        if (entry.handler(context)) return;
+    }
+    response.status = 404;
+}
+
+}  // namespace camsim

@@ -1,0 +1,103 @@
+#include "DiscoveryResponders.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <QByteArray>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "CameraState.h"
+#include "Simulation.h"
+
+namespace camsim {
+namespace {
+
+bool Answers(const CameraState& camera, bool wanted, const char* protocol) {
+    return wanted && camera.Online() && !camera.Faults().Has("silent", protocol);
+}
+
+std::string HeaderValue(const std::string& text, const std::string& name) {
+    size_t at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos) {
+        at += 2;
+        if (strncasecmp(text.c_str() + at, name.c_str(), name.size()) != 0) continue;
+        size_t start = at + name.size();
+        while (start < text.size() && text[start] == ' ') ++start;
+        const size_t end = text.find("\r\n", start);
+        return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string BroadcastResponder::ReplyText(const CameraState& camera) {
+    const CameraConfig& c = camera.Config();
+    if (!c.broadcastText.empty()) return c.broadcastText;
+    return "VidaDoruz,01," + c.announcedModel + "," + c.broadcastModel2 + "," + c.friendlyName +
+           "," + c.address + "," + std::to_string(camera.HttpPort()) +
+           ",255.255.0.0,0.0.0.0,0.0.0.0," + c.mac + "," + camera.FirmwareVersion();
+}
+
+std::string BroadcastResponder::Encode(const std::string& plain) {
+    QByteArray bytes = QByteArray::fromStdString(plain);
+    for (char& c : bytes) c = static_cast<char>(~static_cast<unsigned char>(c));
+    return bytes.toBase64().toStdString() + std::string(1, '\0');
+}
+
+std::string BroadcastResponder::Decode(const char* data, int length) {
+    QByteArray text(data, static_cast<qsizetype>(strnlen(data, static_cast<size_t>(length))));
+    QByteArray bytes = QByteArray::fromBase64(text);
+    for (char& c : bytes) c = static_cast<char>(~static_cast<unsigned char>(c));
+    return bytes.toStdString();
+}
+
+void BroadcastResponder::OnDatagram(const char* data, int length, const sockaddr_in& from) {
+    if (Decode(data, length).rfind("VidaDoruz", 0) != 0) return;
+    sockaddr_in to = from;
+    to.sin_port = htons(REPLY_PORT);
+    for (const auto& camera : simulation_.cameras) {
+        if (!Answers(*camera, camera->Config().answersBroadcast, "broadcast")) continue;
+        Answer(camera->Config().address, to, Encode(ReplyText(*camera)),
+               camera->Config().replyDelayMs);
+    }
+}
+
+bool SsdpResponder::JoinGroup(std::string& error) {
+    std::set<std::string> joined;
+    for (const auto& camera : simulation_.cameras) {
+        const std::string& address = camera->Config().address;
+        if (!camera->Config().answersSsdp || !joined.insert(address).second) continue;
+        ip_mreqn request{};
+        ::inet_pton(AF_INET, "239.255.255.250", &request.imr_multiaddr);
+        ::inet_pton(AF_INET, address.c_str(), &request.imr_address);
+        if (::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0 &&
+            errno != EADDRINUSE) {
+            error = "cannot join 239.255.255.250 on " + address + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SsdpResponder::AnswerText(const CameraState& camera) {
+    const CameraConfig& c = camera.Config();
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n" + c.locationHeader +
+           camera.DescriptionUrl() + "\r\nSERVER: Linux/5.10 UPnP/1.0 camsim/1.0\r\n" +
+           "ST: upnp:rootdevice\r\nUSN: " + c.udn + "::upnp:rootdevice\r\n\r\n";
+}
+
+void SsdpResponder::OnDatagram(const char* data, int length, const sockaddr_in& from) {
+    const std::string text(data, strnlen(data, static_cast<size_t>(length)));
+    if (text.rfind("M-SEARCH", 0) != 0) return;
+    const std::string target = HeaderValue(text, "ST:");
+    if (target != "ssdp:all" && target != "upnp:rootdevice") return;
+    for (const auto& camera : simulation_.cameras) {
+        if (!Answers(*camera, camera->Config().answersSsdp, "ssdp")) continue;
+        Answer(camera->Config().address, from, AnswerText(*camera), camera->Config().replyDelayMs);
+    }
+}
+
+}  // namespace camsim

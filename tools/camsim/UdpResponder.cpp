@@ -1,0 +1,68 @@
+#include "UdpResponder.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "DelayedSender.h"
+
+namespace camsim {
+
+UdpResponder::UdpResponder(Simulation& simulation, DelayedSender& sender)
+    : simulation_(simulation), sender_(sender) {}
+
+UdpResponder::~UdpResponder() {
+    Stop();
+    if (socket_ >= 0) ::close(socket_);
+}
+
+bool UdpResponder::Open(uint16_t port, std::string& error) {
+    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    const int on = 1;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    if (socket_ < 0 || ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+        error = "cannot open UDP port " + std::to_string(port) + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void UdpResponder::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+void UdpResponder::Stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void UdpResponder::Answer(const std::string& cameraAddress, const sockaddr_in& to,
+                          std::string payload, int delayMs) {
+    in_addr source{};
+    ::inet_pton(AF_INET, cameraAddress.c_str(), &source);
+    sender_.Send(socket_, source, to, std::move(payload), delayMs);
+}
+
+void UdpResponder::Run() {
+    char buffer[4097];
+    while (!stopping_) {
+        pollfd entry{socket_, POLLIN, 0};
+        if (::poll(&entry, 1, 200) <= 0) continue;
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(socket_, buffer, sizeof buffer - 1, MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) continue;
+        buffer[n] = '\0';
+        OnDatagram(buffer, static_cast<int>(n), from);
+    }
+}
+
+}  // namespace camsim
