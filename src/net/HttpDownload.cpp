@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "firmware/DownloadItem.h"
+#include "firmware/DownloadStates.h"
 #include "net/DownloadProgressOwner.h"
 #include "platform/Clock.h"
 
@@ -12,17 +13,20 @@ namespace {
 constexpr int kPrefixBytes = 4;
 constexpr uint32_t kReportIntervalMs = 1000;
 constexpr size_t kSecondsLeftSamples = 3;
-constexpr int kStateProgress = 0;  // DL_PROGRESS of the download manager
 
-// The announced length of an image file; false when the file cannot be read.
-bool ReadPrefix(const QString& path, uint32_t& announced, int64_t& fileSize) {
+// A partly downloaded image file: its size and announced length. Any other file there (complete,
+// over-long, shorter than its prefix) is deleted so that the image is fetched again whole.
+bool ResumablePart(const QString& path, int64_t& fileSize, uint32_t& announced) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     fileSize = file.size();
     uchar prefix[kPrefixBytes] = {0, 0, 0, 0};
     file.read(reinterpret_cast<char*>(prefix), kPrefixBytes);
+    file.close();
     announced = qFromLittleEndian<quint32>(prefix);
-    return true;
+    if (fileSize >= kPrefixBytes && fileSize - kPrefixBytes < int64_t{announced}) return true;
+    QFile::remove(path);
+    return false;
 }
 
 }  // namespace
@@ -62,33 +66,19 @@ void CHTTPDownload::Write(const char* data, int32_t length) {
 void CHTTPDownload::End(QString&) { file_.close(); }
 
 void CHTTPDownload::QueryResume(const QString& target, uint32_t& offset, uint32_t& total) {
-    offset = 0;
-    total = 0;
-    uint32_t announced = 0;
     int64_t fileSize = 0;
-    if (!ReadPrefix(target, announced, fileSize)) return;
-    const auto held = static_cast<uint32_t>(fileSize - kPrefixBytes);
-    if (fileSize >= kPrefixBytes && held < announced) {
-        offset = held;
-        total = announced;
-        return;
-    }
-    // Complete, over-long or shorter than its prefix: fetched again from the start.
-    QFile::remove(target);
+    uint32_t announced = 0;
+    const bool partial = ResumablePart(target, fileSize, announced);
+    offset = partial ? static_cast<uint32_t>(fileSize - kPrefixBytes) : 0;
+    total = partial ? announced : 0;
 }
 
 void CHTTPDownload::QueryResumeRaw(const QString& target, uint32_t& size, uint32_t& total) {
-    size = 0;
-    total = 0;
-    uint32_t announced = 0;
     int64_t fileSize = 0;
-    if (!ReadPrefix(target, announced, fileSize)) return;
-    if (fileSize >= kPrefixBytes && fileSize < int64_t{announced} + kPrefixBytes) {
-        size = static_cast<uint32_t>(fileSize);
-        total = announced + kPrefixBytes;
-        return;
-    }
-    QFile::remove(target);
+    uint32_t announced = 0;
+    const bool partial = ResumablePart(target, fileSize, announced);
+    size = partial ? static_cast<uint32_t>(fileSize) : 0;
+    total = partial ? announced + kPrefixBytes : 0;
 }
 
 bool CHTTPDownload::IsCancelled() { return item && item->Cancel.load(); }
@@ -130,7 +120,7 @@ void CHTTPDownload::OnProgress(int32_t chunkBytes, int32_t remainingBytes) {
 
     if (item && item->Owner) {
         item->Owner->ReportProgress(name, item->Model, item->HWVer, item->FWVer, item->LocalPath,
-                                    kStateProgress, meanSecondsLeft, percent, !item->Cancel.load());
+                                    DL_PROGRESS, meanSecondsLeft, percent, !item->Cancel.load());
     }
     bytesSinceReport_ = 0;
     lastReportTick_ = now;

@@ -19,6 +19,13 @@ QString& CaBundle() {
     return path;
 }
 
+// Asks the sink what it holds of the target; true when it holds all of it.
+bool TargetComplete(CMyHTTP& sink, const QString& target, uint32_t& offset) {
+    uint32_t total = 0;
+    sink.QueryResume(target, offset, total);
+    return total != 0 && offset == total;
+}
+
 // Runs a sink request. `reachedEnd` tells whether the sink's End was called.
 int RunSinkRequest(const HttpTransportRequest& request, CMyHTTP& sink, QString& target,
                    uint32_t requestedOffset, bool& reachedEnd) {
@@ -53,9 +60,7 @@ HttpTransportRequest SinkRequest(CMyHTTP& sink, const QString& url, const QStrin
 int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QString& password,
               const QString& url, QString& target, bool verifyCertificate) {
     uint32_t offset = 0;
-    uint32_t total = 0;
-    sink.QueryResume(target, offset, total);
-    if (total != 0 && offset == total) return HTTP_OK;
+    if (TargetComplete(sink, target, offset)) return HTTP_OK;
 
     HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
     request.verifyCertificate = verifyCertificate;
@@ -67,9 +72,7 @@ int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QStri
 int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const QString& password,
                  const QString& url, const QString& formData, int timeoutMs) {
     uint32_t offset = 0;
-    uint32_t total = 0;
-    sink.QueryResume(target, offset, total);
-    if (total != 0 && offset == total) return HTTP_OK;
+    if (TargetComplete(sink, target, offset)) return HTTP_OK;
 
     HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
     request.body = formData.toUtf8();
