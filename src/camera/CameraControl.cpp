@@ -1,0 +1,207 @@
+#include "camera/CameraControl.h"
+
+#include <thread>
+
+#include "camera/CameraProbes.h"
+#include "camera/VersionCompare.h"
+#include "discovery/CQVBroadcastSearch.h"
+#include "discovery/CQVUPnPSearch.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "firmware/FirmwareManager.h"
+#include "net/ResultCodes.h"
+#include "upgrade/CameraView.h"
+#include "upgrade/UpgradeManager.h"
+
+namespace {
+
+std::unique_ptr<CSearch> MakeProductSearch(bool upnp) {
+    if (upnp) return std::make_unique<CQVUPnPSearch>();
+    return std::make_unique<CQVBroadcastSearch>();
+}
+
+int IdentifyOverCgi(CameraRecord& record, QString& hardwareVersion, QString& model) {
+    if (IsSpeedDome(record.announcedModel))
+        return QueryBrandModel(record, hardwareVersion, model);
+    return QueryHardwareVersion(record, hardwareVersion, model);
+}
+
+}  // namespace
+
+bool IsFamily74xR(const QString& announcedModel) {
+    for (const char* family : {"KX-740R", "RZ-740R", "74xR"})
+        if (announcedModel.contains(QLatin1String(family), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool IsSpeedDome(const QString& announcedModel) {
+    return announcedModel.contains(QLatin1String(CameraControl::SPEED_DOME_MODEL),
+                                   Qt::CaseInsensitive);
+}
+
+CameraControl::CameraControl() : searchFactory_(MakeProductSearch), identifier_(IdentifyOverCgi) {}
+
+CameraControl::~CameraControl() {
+    {
+        std::lock_guard guard(lock_);
+        viewList_.clear();
+    }
+    // Identification threads call back into this object; they end within their probe time-outs.
+    identifications_.WaitIdle();
+    std::lock_guard guard(searchLock_);
+    for (auto* search : {&upnpSearch_, &broadcastSearch_}) {
+        if (!*search) continue;
+        (*search)->Stop();
+        search->reset();  // waits for the search's worker and handler threads
+    }
+}
+
+void CameraControl::RegisterView(CCameraView& view) {
+    if (upgradeManager_) upgradeManager_->AddView(view);
+    std::lock_guard guard(lock_);
+    viewList_.push_back(&view);
+}
+
+void CameraControl::CreateSearches() {
+    for (bool upnp : {true, false}) {
+        std::unique_ptr<CSearch>& search = upnp ? upnpSearch_ : broadcastSearch_;
+        if (search) continue;
+        search = searchFactory_(upnp);
+        search->SetAdapterLimit(searchAdapters_);
+        search->AddListener(this);
+        search->SetFilter({QStringLiteral("Quorvane")});
+    }
+}
+
+void CameraControl::StartSearch() {
+    if (!cameraList_) return;
+    cameraList_->ResetSightings();
+    std::lock_guard guard(searchLock_);
+    CreateSearches();
+    upnpSearch_->Start();
+    broadcastSearch_->Start();
+}
+
+bool CameraControl::Searching() const {
+    std::lock_guard guard(searchLock_);
+    return (upnpSearch_ && upnpSearch_->GetRunningCount() > 0) ||
+           (broadcastSearch_ && broadcastSearch_->GetRunningCount() > 0);
+}
+
+void CameraControl::OnCameraFound(const CameraRecord& record) {
+    if (!cameraList_) return;
+    cameraList_->AddOrUpdate(record.macAddress, record);
+    CameraRecord stored;
+    if (!cameraList_->FindCamera(record.macAddress, &stored)) return;
+    std::lock_guard guard(lock_);
+    for (CCameraView* view : viewList_) view->QueueFoundCamera(stored);
+}
+
+void CameraControl::SetCameraCredentials(const QString& key, const QString& userName,
+                                         const QString& password, int selected) {
+    if (cameraList_) cameraList_->SetCredentials(key, userName, password, selected);
+}
+
+void CameraControl::StartIdentification() {
+    {
+        std::lock_guard guard(lock_);
+        for (CCameraView* view : viewList_) {
+            view->LockControls();
+            view->ShowBusyAnimation(true);
+        }
+        remainingCount_ = cameraList_ ? cameraList_->CountSelected() : 0;
+        upgradeCount_ = 0;
+    }
+    if (!cameraList_) return;
+    for (int i = 0; i < cameraList_->OrderCount(); ++i) {
+        const QString key = cameraList_->OrderKeyAt(i);
+        CameraRecord stored;
+        if (cameraList_->IsSelected(key) == 0 || !cameraList_->FindCamera(key, &stored)) continue;
+        {
+            std::lock_guard guard(lock_);
+            for (CCameraView* view : viewList_) view->AddUpgradeRow(stored);
+        }
+        identifications_.Enter();
+        try {
+            std::thread([this, stored] {
+                IdentifyCamera(stored);
+                identifications_.Leave();
+            }).detach();
+        } catch (const std::system_error&) {
+            identifications_.Leave();
+            EvaluateCamera(key, QString(), QString(), HTTP_FAILED);
+        }
+    }
+}
+
+void CameraControl::IdentifyCamera(CameraRecord record) {
+    QString hardwareVersion;
+    QString model;
+    const int result = identifier_(record, hardwareVersion, model);
+    if (cameraList_) cameraList_->WriteProbeResults(record.macAddress, record);
+    EvaluateCamera(record.macAddress, hardwareVersion, model, result);
+}
+
+void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVersion,
+                                   const QString& model, int result) {
+    {
+        std::lock_guard guard(lock_);
+        --remainingCount_;
+    }
+    CameraRecord record;
+    QStringList versions;
+    QStringList paths;
+    const bool found = cameraList_ && cameraList_->FindCamera(key, &record) && firmwareManager_ &&
+                       firmwareManager_->FindFirmwareForCamera(record.announcedModel,
+                                                               hardwareVersion, model, versions,
+                                                               paths);
+    if (!found) {
+        FinishEvaluation(key, true, result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED
+                                                                : NO_NEWER_FIRMWARE);
+        return;
+    }
+    const bool speedDome = IsSpeedDome(record.announcedModel);
+    const QStringList imageFiles =
+        SelectNewerImages(record.firmwareVersion, versions, paths, speedDome);
+    if (!imageFiles.isEmpty()) {
+        {
+            std::lock_guard guard(lock_);
+            ++upgradeCount_;
+        }
+        const WebEndpoint endpoint = GetWebEndpoint(record);
+        if (upgradeManager_)
+            upgradeManager_->AddUpgrade(endpoint.scheme, key, endpoint.host, endpoint.port,
+                                        record.userName, record.password,
+                                        IsFamily74xR(record.announcedModel), speedDome, imageFiles);
+    }
+    FinishEvaluation(key, imageFiles.isEmpty(), NO_NEWER_FIRMWARE);
+}
+
+void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer, int code) {
+    std::lock_guard guard(lock_);
+    for (CCameraView* view : viewList_) {
+        if (reportNothingNewer) view->OnUpgradeNotice(key, 32, 0, 100, code);
+        if (remainingCount_ == 0) view->ShowBusyAnimation(false);
+        if (upgradeCount_ == 0) view->OnAllUpgradesFinished();
+    }
+}
+
+bool CameraControl::RemoveCamera(const QString& key) {
+    if (cameraList_) cameraList_->RemoveCamera(key);
+    return true;
+}
+
+bool CameraControl::RecheckCamera(const QString& key) {
+    {
+        std::lock_guard guard(searchLock_);
+        CreateSearches();
+        if (upnpSearch_->GetRunningCount() == 0) upnpSearch_->Start();
+        if (broadcastSearch_->GetRunningCount() == 0) broadcastSearch_->Start();
+    }
+    CameraRecord stored;
+    if (!cameraList_ || !cameraList_->FindCamera(key, &stored) || stored.sightings < 2) return false;
+    const WebEndpoint endpoint = GetWebEndpoint(stored);
+    if (upgradeManager_)
+        upgradeManager_->ReportCameraBack(key, endpoint.scheme, endpoint.host, endpoint.port);
+    return true;
+}

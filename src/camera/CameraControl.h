@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "discovery/CameraFoundListener.h"
+#include "firmware/WorkerCount.h"
+#include "upgrade/UpgradeCameraControl.h"
+
+class CCameraView;
+class CSearch;
+class CameraList;
+class FirmwareManager;
+class UpgradeManager;
+struct CameraRecord;
+
+// Between the upgrade page, the two searches, the camera list, the firmware library and the
+// upgrade manager: runs searches, identifies the selected cameras, compares their firmware with
+// the library and hands the ones that need newer firmware to the upgrade manager.
+class CameraControl : public ICameraFoundListener, public UpgradeCameraControl {
+public:
+    static constexpr const char* SPEED_DOME_MODEL = "EQN-280R";
+
+    // Makes the UPnP search (upnp true) or the broadcast search; replaceable in tests.
+    using SearchFactory = std::function<std::unique_ptr<CSearch>(bool upnp)>;
+    // Identifies one camera: fills hardware version and model, returns a result code.
+    using Identifier =
+        std::function<int(CameraRecord& record, QString& hardwareVersion, QString& model)>;
+
+    CameraControl();
+    // Stops the searches and waits for their threads and for running identifications.
+    ~CameraControl();
+    CameraControl(const CameraControl&) = delete;
+    CameraControl& operator=(const CameraControl&) = delete;
+
+    void SetFirmwareManager(FirmwareManager* firmwareManager) { firmwareManager_ = firmwareManager; }
+    void SetUpgradeManager(UpgradeManager* upgradeManager) { upgradeManager_ = upgradeManager; }
+    void SetCameraList(CameraList* cameraList) { cameraList_ = cameraList; }
+    void SetSearchFactory(SearchFactory factory) { searchFactory_ = std::move(factory); }
+    void SetIdentifier(Identifier identifier) { identifier_ = std::move(identifier); }
+    // The "Adapters" setting, handed to the searches when they are created.
+    void SetSearchAdapters(const QString& adapters) { searchAdapters_ = adapters; }
+
+    void RegisterView(CCameraView& view);
+    void StartSearch();
+    void OnCameraFound(const CameraRecord& record) override;
+    void SetCameraCredentials(const QString& key, const QString& userName,
+                              const QString& password, int selected);
+    void StartIdentification();
+    bool RemoveCamera(const QString& key) override;
+    bool RecheckCamera(const QString& key) override;
+
+    // Whether any search run is still going on.
+    bool Searching() const;
+
+private:
+    // Called with searchLock_ held.
+    void CreateSearches();
+    void IdentifyCamera(CameraRecord record);
+    void EvaluateCamera(const QString& key, const QString& hardwareVersion, const QString& model,
+                        int result);
+    // Views are called with lock_ held, one report at a time.
+    void FinishEvaluation(const QString& key, bool reportNothingNewer, int code);
+
+    int remainingCount_ = 0;
+    int upgradeCount_ = 0;
+    FirmwareManager* firmwareManager_ = nullptr;
+    UpgradeManager* upgradeManager_ = nullptr;
+    CameraList* cameraList_ = nullptr;
+    std::unique_ptr<CSearch> upnpSearch_;
+    std::unique_ptr<CSearch> broadcastSearch_;
+    std::vector<CCameraView*> viewList_;
+    mutable std::recursive_mutex lock_;
+    mutable std::mutex searchLock_;  // the two search pointers
+    QString searchAdapters_;
+    SearchFactory searchFactory_;
+    Identifier identifier_;
+    WorkerCount identifications_;
+};
+
+// Whether an announced model names the 74xR family, whose upgrades get larger budgets.
+bool IsFamily74xR(const QString& announcedModel);
+bool IsSpeedDome(const QString& announcedModel);
