@@ -5,6 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "net/HttpBase.h"
+#include "net/HttpRequests.h"
+#include "net/ResultCodes.h"
+#include "support/TestHttpServer.h"
+
+// The per-host connection limit, alone and under the request operations.
 #include "net/ConnectionLimiter.h"
 
 namespace {
@@ -29,6 +35,29 @@ TEST(ConnectionLimiter, SixthSlotWaitsForARelease) {
     EXPECT_TRUE(acquired.load());
     held.clear();
     EXPECT_EQ(limiter.InUse("camera:80"), 0);
+}
+
+TEST(HttpConnectionLimit, AtMostFiveConcurrentRequestsPerHost) {
+    TestHttpServer server;
+    Route slow;
+    slow.body = "done";
+    slow.delayMs = 400;
+    server.Serve("/slow", slow);
+    std::vector<int> codes(6, 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        threads.emplace_back([&, i] {
+            QString text;
+            codes[i] = i % 2 ? HttpGetText({}, {}, server.Url("/slow"), text, 3000) : [&] {
+                CHTTPBase sink;
+                return HttpFetch(3000, sink, {}, {}, server.Url("/slow"), text, false);
+            }();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(codes, std::vector<int>(6, HTTP_OK));
+    EXPECT_EQ(server.Requests().size(), 6u);
+    EXPECT_EQ(server.PeakConcurrent(), 5);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
-// Redirect rules and the per-host connection limit.
+// Redirect rules.
 #include <gtest/gtest.h>
-
-#include <thread>
-#include <vector>
 
 #include "net/HttpBase.h"
 #include "net/HttpRequests.h"
@@ -72,29 +69,6 @@ TEST(HttpRedirects, CredentialsAreNotSentToAnotherHost) {
     ASSERT_FALSE(other.Requests().empty());  // the redirect was followed ...
     for (const RecordedRequest& request : other.Requests())
         EXPECT_EQ(request.HeaderCount("Authorization"), 0);  // ... without the credentials
-}
-
-TEST(HttpConnectionLimit, AtMostFiveConcurrentRequestsPerHost) {
-    TestHttpServer server;
-    Route slow;
-    slow.body = "done";
-    slow.delayMs = 400;
-    server.Serve("/slow", slow);
-    std::vector<int> codes(6, 1);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        threads.emplace_back([&, i] {
-            QString text;
-            codes[i] = i % 2 ? HttpGetText({}, {}, server.Url("/slow"), text, kTimeoutMs) : [&] {
-                CHTTPBase sink;
-                return HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/slow"), text, false);
-            }();
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(codes, std::vector<int>(6, HTTP_OK));
-    EXPECT_EQ(server.Requests().size(), 6u);
-    EXPECT_EQ(server.PeakConcurrent(), 5);
 }
 
 }  // namespace
