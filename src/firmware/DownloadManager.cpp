@@ -1,0 +1,297 @@
+#include "firmware/DownloadManager.h"
+
+#include <QFile>
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "firmware/DownloadJob.h"
+#include "firmware/DownloadStates.h"
+#include "firmware/FirmwareTransport.h"
+#include "firmware/FirmwareView.h"
+#include "firmware/ImageMd5.h"
+#include "net/ResultCodes.h"
+#include "platform/Clock.h"
+#include "platform/Trace.h"
+
+namespace {
+
+constexpr int RETRY_WAIT_ROUNDS = 50;
+constexpr uint32_t RETRY_WAIT_STEP_MS = 100;
+
+QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+
+void SetJobFlag(DownloadJob& job, std::atomic<bool> DownloadJob::*jobFlag,
+                std::atomic<bool> DownloadItem::*itemFlag, bool value) {
+    job.*jobFlag = value;
+    for (DownloadItem& item : job.Items) item.*itemFlag = value;
+}
+
+int32_t BytesAfter(const std::list<DownloadItem>& items,
+                   std::list<DownloadItem>::const_iterator current) {
+    int64_t total = 0;
+    for (auto it = std::next(current); it != items.end(); ++it) total += it->Size;
+    return static_cast<int32_t>(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+DownloadManager::DownloadManager(IFirmwareTransport& transport, IClock& clock,
+                                 const std::atomic<bool>& offline)
+    : transport_(transport), clock_(clock), offline_(offline) {}
+
+DownloadManager::~DownloadManager() {
+    {
+        std::lock_guard guard(lock_);
+        queue_.clear();
+        for (DownloadJob* job : runningJobs_)
+            SetJobFlag(*job, &DownloadJob::Cancel, &DownloadItem::Cancel, true);
+    }
+    workers_.WaitIdle();
+}
+
+void DownloadManager::AddListener(CFirmwareView* listener) { listeners_.Add(listener); }
+
+void DownloadManager::ClearListeners() { listeners_.Clear(); }
+
+void DownloadManager::SetFirmwareControl(IDownloadClient* control) { control_ = control; }
+
+bool DownloadManager::AddDownload(const QString& series, const QString& model, const QString& hwVer,
+                                  const QString& fwVer, const QString& url,
+                                  const QString& localPath, const QString& md5, int32_t size,
+                                  int32_t jobBytes) {
+    std::lock_guard guard(lock_);
+    if (completedPaths_.contains(localPath)) return false;
+    if (std::any_of(runningJobs_.begin(), runningJobs_.end(),
+                    [&](const DownloadJob* job) { return job->Name == series; }))
+        return true;
+    auto queued = std::find_if(queue_.begin(), queue_.end(),
+                               [&](const auto& job) { return job->Name == series; });
+    DownloadJob* job = nullptr;
+    if (queued != queue_.end()) {
+        job = queued->get();
+        if (std::any_of(job->Items.begin(), job->Items.end(),
+                        [&](const DownloadItem& item) { return item.LocalPath == localPath; }))
+            return true;
+    } else {
+        auto created = std::make_unique<DownloadJob>();
+        created->Name = series;
+        created->JobBytes = jobBytes;
+        created->Owner = this;
+        job = created.get();
+        queue_.push_back(std::move(created));
+    }
+    DownloadItem& item = job->Items.emplace_back();
+    item.Model = model;
+    item.HWVer = hwVer;
+    item.FWVer = fwVer;
+    item.URL = url;
+    item.LocalPath = localPath;
+    item.MD5 = md5;
+    item.Size = size;
+    item.Owner = this;
+    return true;
+}
+
+void DownloadManager::StartQueued() {
+    std::lock_guard guard(lock_);
+    StartQueuedLocked();
+}
+
+void DownloadManager::StartQueuedLocked() {
+    while (runningCount_ < MAX_RUNNING_JOBS && !queue_.empty()) {
+        std::unique_ptr<DownloadJob> job = std::move(queue_.front());
+        queue_.pop_front();
+        ++runningCount_;
+        runningJobs_.push_back(job.get());
+        workers_.Enter();
+        std::thread([this, job = std::move(job)]() mutable {
+            RunDownloadJob(std::move(job));
+            workers_.Leave();
+        }).detach();
+    }
+}
+
+void DownloadManager::RunDownloadJob(std::unique_ptr<DownloadJob> job) {
+    Trace("RUVOzeverIriv - Download firmware %s.\n", Utf8(job->Name).constData());
+    for (auto it = job->Items.begin(); it != job->Items.end() && !job->Cancel; ++it) {
+        const int32_t laterBytes = BytesAfter(job->Items, it);
+        while (RunAttempt(*job, *it, laterBytes)) {
+        }
+    }
+    const QString none;
+    if (job->Cancel)
+        ReportProgress(job->Name, none, none, none, none, DL_CANCELLED, 0, 100, false);
+    else
+        ReportProgress(job->Name, none, none, none, none, DL_JOB_DONE, 0, 100, true);
+}
+
+bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t laterBytes) {
+    const QByteArray series = Utf8(job.Name);
+    const QByteArray url = Utf8(item.URL);
+    const auto header = [&] {
+        Trace("RUVOzeverIriv - Download firmware %s %s %s %d.\n", series.constData(),
+              Utf8(item.Model).constData(), Utf8(item.HWVer).constData(), item.Size);
+    };
+    const auto report = [&](int state) {
+        ReportProgress(job.Name, item.Model, item.HWVer, item.FWVer, item.LocalPath, state, 0, 100,
+                       !job.Cancel);
+    };
+
+    header();
+    const int result = transport_.FetchImage(item, job.Name, laterBytes, job.JobBytes);
+    header();
+    bool failed = false;
+    switch (result) {
+        case HTTP_OK:
+            Trace("RUVOzeverIriv - Download firmware %s success.\n", url.constData());
+            if (!VerifyImage(item.LocalPath, item.MD5)) {
+                Trace("RUVOzeverIriv - Download firmware %s check MD5 failure.\n", url.constData());
+                QFile::remove(item.LocalPath);
+            } else {
+                Trace("RUVOzeverIriv - Download firmware %s check MD5 success.\n", url.constData());
+                report(DL_ITEM_DONE);
+            }
+            return false;
+        case HTTP_NAME_NOT_RESOLVED:
+            Trace("RUVOzeverIriv - Download firmware %s NAME NOT RESOLVED.\n", url.constData());
+            report(DL_NETWORK_ERROR);
+            break;
+        case HTTP_CANNOT_CONNECT:
+            Trace("RUVOzeverIriv - Download firmware %s CANNOT CONNECT.\n", url.constData());
+            report(DL_NETWORK_ERROR);
+            break;
+        case HTTP_TIMEOUT:
+            Trace("RUVOzeverIriv - Download firmware %s TIMEOUT.\n", url.constData());
+            report(DL_NETWORK_ERROR);
+            break;
+        case HTTP_STOPPED:
+            Trace("RUVOzeverIriv - Download firmware %s NOT ENOUGH FREE SPACE TO SAVE FIRMWARE.\n",
+                  url.constData());
+            report(DL_NO_SPACE);
+            break;
+        default:
+            Trace("RUVOzeverIriv - Download firmware %s failure.\n", url.constData());
+            failed = true;
+            break;
+    }
+    WaitBeforeNext(job);
+    return failed && !job.Cancel;
+}
+
+void DownloadManager::WaitBeforeNext(const DownloadJob& job) {
+    for (int round = 0; round < RETRY_WAIT_ROUNDS && !job.Cancel; ++round)
+        clock_.SleepMs(RETRY_WAIT_STEP_MS);
+}
+
+void DownloadManager::ReportProgress(const QString& series, const QString& model,
+                                     const QString& hwVer, const QString& fwVer,
+                                     const QString& localPath, int state, unsigned secondsLeft,
+                                     unsigned percent, bool /*notCancelled*/) {
+    for (CFirmwareView* listener : listeners_.Snapshot())
+        listener->OnDownloadProgress(series, state, secondsLeft, percent);
+
+    if (state == DL_ITEM_DONE) {
+        {
+            std::lock_guard guard(lock_);
+            completedPaths_.append(localPath);
+        }
+        if (IDownloadClient* control = control_)
+            control->OnItemDownloaded(series, model, hwVer, fwVer, localPath);
+    } else if (state == DL_JOB_DONE || state == DL_CANCELLED) {
+        Trace("RUVOzeverIriv - Download firmware %s completed.\n", Utf8(series).constData());
+        bool noneRunning = false;
+        {
+            std::lock_guard guard(lock_);
+            --runningCount_;
+            auto it = std::find_if(runningJobs_.begin(), runningJobs_.end(),
+                                   [&](const DownloadJob* job) { return job->Name == series; });
+            if (it != runningJobs_.end()) runningJobs_.erase(it);
+            StartQueuedLocked();
+            noneRunning = runningJobs_.empty();
+        }
+        if (noneRunning && state == DL_JOB_DONE)
+            for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnAllDownloadsDone();
+    }
+}
+
+void DownloadManager::CancelSeries(const QString& series) {
+    bool removedQueued = false;
+    {
+        std::lock_guard guard(lock_);
+        const auto removed = std::remove_if(queue_.begin(), queue_.end(),
+                                            [&](const auto& job) { return job->Name == series; });
+        removedQueued = removed != queue_.end();
+        queue_.erase(removed, queue_.end());
+        for (DownloadJob* job : runningJobs_)
+            if (job->Name == series)
+                SetJobFlag(*job, &DownloadJob::Cancel, &DownloadItem::Cancel, true);
+    }
+    const auto listeners = listeners_.Snapshot();
+    if (removedQueued)
+        for (CFirmwareView* listener : listeners)
+            listener->OnDownloadProgress(series, DL_CANCELLED, 0, 100);
+    if (offline_) {
+        IDownloadClient* control = control_;
+        for (CFirmwareView* listener : listeners) {
+            const bool complete = control && control->IsSeriesComplete(series);
+            listener->OnDownloadProgress(series, complete ? DL_JOB_DONE : DL_CANCELLED, 0, 100);
+        }
+    }
+}
+
+void DownloadManager::CancelAll() {
+    QStringList dropped;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& job : queue_) dropped.append(job->Name);
+        queue_.clear();
+        for (DownloadJob* job : runningJobs_)
+            SetJobFlag(*job, &DownloadJob::Cancel, &DownloadItem::Cancel, true);
+    }
+    const auto listeners = listeners_.Snapshot();
+    for (const QString& name : dropped)
+        for (CFirmwareView* listener : listeners)
+            listener->OnDownloadProgress(name, DL_CANCELLED, 0, 100);
+    if (offline_)
+        for (CFirmwareView* listener : listeners) listener->OnStatesRefresh();
+}
+
+void DownloadManager::SetSpaceAvailable(bool available) {
+    std::lock_guard guard(lock_);
+    for (DownloadJob* job : runningJobs_)
+        SetJobFlag(*job, &DownloadJob::Space, &DownloadItem::Space, available);
+    for (const auto& job : queue_)
+        SetJobFlag(*job, &DownloadJob::Space, &DownloadItem::Space, available);
+}
+
+void DownloadManager::AddCompletedPath(const QString& localPath) {
+    std::lock_guard guard(lock_);
+    completedPaths_.append(localPath);
+}
+
+bool DownloadManager::VerifyImage(const QString& localPath, const QString& md5) {
+    std::lock_guard guard(md5Lock_);
+    const auto digest = ImageMd5(localPath);
+    return digest && SameMd5(*digest, md5);
+}
+
+int DownloadManager::RunningCount() const {
+    std::lock_guard guard(lock_);
+    return runningCount_;
+}
+
+QStringList DownloadManager::RunningJobs() const {
+    std::lock_guard guard(lock_);
+    QStringList names;
+    for (const DownloadJob* job : runningJobs_) names.append(job->Name);
+    return names;
+}
+
+QStringList DownloadManager::QueuedJobs() const {
+    std::lock_guard guard(lock_);
+    QStringList names;
+    for (const auto& job : queue_) names.append(job->Name);
+    return names;
+}

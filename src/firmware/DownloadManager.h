@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "firmware/ViewList.h"
+#include "firmware/WorkerCount.h"
+#include "net/DownloadProgressOwner.h"
+
+class CFirmwareView;
+class IClock;
+class IFirmwareTransport;
+struct DownloadItem;
+struct DownloadJob;
+
+// The download manager's view of the firmware control (FirmwareControl implements it).
+class IDownloadClient {
+public:
+    // A verified image: the firmware manager adopts it.
+    virtual void OnItemDownloaded(const QString& series, const QString& model, const QString& hwVer,
+                                  const QString& fwVer, const QString& localPath) = 0;
+    virtual bool IsSeriesComplete(const QString& series) = 0;
+
+protected:
+    ~IDownloadClient() = default;
+};
+
+// Fetches firmware images per series: a FIFO of jobs, at most MAX_RUNNING_JOBS workers, each
+// downloading its job's images one after the other, verifying each by MD5.
+class DownloadManager : public IDownloadProgressOwner {
+public:
+    static constexpr int MAX_RUNNING_JOBS = 5;
+    static constexpr int FETCH_TIMEOUT_MS = 30000;
+
+    // `offline` is the process-wide offline flag, written by the main controller.
+    DownloadManager(IFirmwareTransport& transport, IClock& clock, const std::atomic<bool>& offline);
+    // Cancels what still runs and waits for every worker to end.
+    ~DownloadManager();
+    DownloadManager(const DownloadManager&) = delete;
+    DownloadManager& operator=(const DownloadManager&) = delete;
+
+    void AddListener(CFirmwareView* listener);
+    void ClearListeners();
+    void SetFirmwareControl(IDownloadClient* control);
+
+    bool AddDownload(const QString& series, const QString& model, const QString& hwVer,
+                     const QString& fwVer, const QString& url, const QString& localPath,
+                     const QString& md5, int32_t size, int32_t jobBytes);
+    void StartQueued();
+    void ReportProgress(const QString& series, const QString& model, const QString& hwVer,
+                        const QString& fwVer, const QString& localPath, int state,
+                        unsigned secondsLeft, unsigned percent, bool notCancelled) override;
+    void CancelSeries(const QString& series);
+    void CancelAll();
+    void SetSpaceAvailable(bool available);
+    void AddCompletedPath(const QString& localPath);
+    bool VerifyImage(const QString& localPath, const QString& md5);
+
+    int RunningCount() const;
+    // Names of the running jobs, in start order.
+    QStringList RunningJobs() const;
+    QStringList QueuedJobs() const;
+
+private:
+    void StartQueuedLocked();
+    void RunDownloadJob(std::unique_ptr<DownloadJob> job);
+    // One attempt at an item; true when the item must be tried again.
+    bool RunAttempt(DownloadJob& job, DownloadItem& item, int32_t laterBytes);
+    void WaitBeforeNext(const DownloadJob& job);
+
+    int runningCount_ = 0;
+    std::vector<DownloadJob*> runningJobs_;
+    std::deque<std::unique_ptr<DownloadJob>> queue_;
+    QStringList completedPaths_;
+    ViewList listeners_;
+    mutable std::mutex lock_;
+    std::mutex md5Lock_;
+    std::atomic<IDownloadClient*> control_{nullptr};
+    IFirmwareTransport& transport_;
+    IClock& clock_;
+    const std::atomic<bool>& offline_;
+    WorkerCount workers_;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// States of download reports (DownloadManager::ReportProgress, CFirmwareView::OnDownloadProgress).
+constexpr int DL_PROGRESS = 0;
+constexpr int DL_ITEM_DONE = 1;
+constexpr int DL_JOB_DONE = 2;
+constexpr int DL_CANCELLED = 4;
+constexpr int DL_NETWORK_ERROR = 8;
+constexpr int DL_NO_SPACE = 16;

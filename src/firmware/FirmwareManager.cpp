@@ -1,0 +1,318 @@
+#include "firmware/FirmwareManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "app/Settings.h"
+#include "firmware/FirmwareView.h"
+#include "firmware/FirmwareXml.h"
+#include "firmware/ImageMd5.h"
+#include "firmware/StorageNames.h"
+#include "platform/Connectivity.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+bool SameProduct(const FirmwareRecord& a, const FirmwareRecord& b) {
+    return a.Model == b.Model && a.ProductName == b.ProductName && a.HWVer == b.HWVer &&
+           a.LatestFWVer == b.LatestFWVer;
+}
+
+// Length prefix of a stored image, or nothing when the file holds fewer than 4 bytes.
+std::optional<uint32_t> ReadLengthPrefix(QFile& file) {
+    unsigned char prefix[4];
+    if (file.read(reinterpret_cast<char*>(prefix), 4) != 4) return std::nullopt;
+    return uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 |
+           uint32_t(prefix[3]) << 24;
+}
+
+}  // namespace
+
+FirmwareManager::FirmwareManager(QString storageFolder, QString serverUrl,
+                                 IConnectivity& connectivity, IFirmwareTransport& transport)
+    : storageFolder_(QDir::cleanPath(storageFolder)),
+      storePath_(storageFolder_ + QLatin1Char('/') + QLatin1StringView(STORE_FILE_NAME)),
+      serverUrl_(std::move(serverUrl)),
+      connectivity_(connectivity),
+      transport_(transport) {}
+
+FirmwareManager::~FirmwareManager() {
+    // A check ends on every path, at the latest when its fetch times out.
+    while (!checks_.WaitIdleFor(std::chrono::milliseconds(50))) PumpMessages();
+    ClearListeners();
+    SaveStore();
+}
+
+void FirmwareManager::AddListener(CFirmwareView* listener) { listeners_.Add(listener); }
+
+void FirmwareManager::ClearListeners() { listeners_.Clear(); }
+
+std::vector<FirmwareSeries> FirmwareManager::Series() const {
+    Lock guard(lock_);
+    return series_;
+}
+
+FirmwareSeries* FirmwareManager::FindSeries(const QString& name) {
+    auto it = std::find_if(series_.begin(), series_.end(),
+                           [&](const FirmwareSeries& s) { return s.Name == name; });
+    return it == series_.end() ? nullptr : &*it;
+}
+
+const FirmwareSeries* FirmwareManager::FindSeries(const QString& name) const {
+    return const_cast<FirmwareManager*>(this)->FindSeries(name);
+}
+
+const FirmwareRecord* FirmwareManager::FindRecord(const QString& series, int index) const {
+    const FirmwareSeries* s = FindSeries(series);
+    if (!s || index < 0 || index >= static_cast<int>(s->Records.size())) return nullptr;
+    return &s->Records[static_cast<size_t>(index)];
+}
+
+QString FirmwareManager::PathOf(const QString& fileName) const {
+    return StorageFilePath(storageFolder_, fileName);
+}
+
+bool FirmwareManager::LoadStore() {
+    for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnBusyBegin();
+
+    std::vector<FirmwareEntry> entries;
+    QFile file(storePath_);
+    // A store that cannot be read or parsed loads as an empty one.
+    if (file.open(QIODevice::ReadOnly)) ParseFirmwareEntries(file.readAll(), entries);
+    file.close();
+
+    for (const FirmwareEntry& entry : entries) {
+        const QString path = PathOf(entry.Filename);
+        if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+        FirmwareRecord record;
+        record.Model = entry.Model;
+        record.ProductName = entry.ProductName.isEmpty() ? entry.Model : entry.ProductName;
+        record.HWVer = entry.HWVer;
+        record.StoredFWVer = record.LatestFWVer = entry.FWVer;
+        record.StoredMD5 = record.LatestMD5 = entry.MD5;
+        record.StoredFilename = record.LatestFilename = entry.Filename;
+        record.Size = SettingsStore::ToNumber(entry.Size);
+        const bool checked = SettingsStore::ToNumber(entry.Checked) != 0;
+        {
+            Lock guard(lock_);
+            if (FirmwareSeries* series = FindSeries(entry.Series)) {
+                const bool known =
+                    std::any_of(series->Records.begin(), series->Records.end(),
+                                [&](const FirmwareRecord& r) { return SameProduct(r, record); });
+                if (!known) series->Records.push_back(record);
+            } else {
+                series_.push_back(FirmwareSeries{entry.Series, {record}, checked, false});
+            }
+        }
+        for (CFirmwareView* listener : listeners_.Snapshot())
+            listener->OnSeriesFound(entry.Series, checked, 0);
+    }
+
+    StartCatalogueCheck(connectivity_.IsConnected());
+    return true;
+}
+
+bool FirmwareManager::SaveStore() {
+    Lock guard(lock_);
+    const QByteArray bytes = FormatStore(series_);
+    // Written beside the store and renamed over it, so that a crash or a full disk during the
+    // save leaves the previous store whole.
+    QSaveFile file(storePath_);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+int FirmwareManager::GetRecordCount(const QString& series) const {
+    Lock guard(lock_);
+    const FirmwareSeries* s = FindSeries(series);
+    return s ? static_cast<int>(s->Records.size()) : 0;
+}
+
+bool FirmwareManager::GetDownloadInfo(const QString& series, int index,
+                                      FirmwareDownloadInfo& info) const {
+    Lock guard(lock_);
+    const FirmwareRecord* r = FindRecord(series, index);
+    if (!r || r->LatestFilename.isEmpty()) return false;
+    const QString localPath = PathOf(r->LatestFilename);
+    if (localPath.isEmpty()) return false;
+    info.Model = r->Model;
+    info.HWVer = r->HWVer;
+    info.LatestFWVer = r->LatestFWVer;
+    info.URL = serverUrl_ + QLatin1Char('/') + r->LatestFilename;
+    info.LocalPath = localPath;
+    info.LatestMD5 = r->LatestMD5;
+    info.Size = r->Size;
+    return true;
+}
+
+bool FirmwareManager::NeedsDownload(const QString& series, int index) {
+    Lock guard(lock_);
+    auto* r = const_cast<FirmwareRecord*>(FindRecord(series, index));
+    if (!r) return false;
+    if (r->StoredFWVer != r->LatestFWVer || r->StoredFilename != r->LatestFilename) return true;
+    if (r->StoredFilename.isEmpty()) {
+        r->StoredMD5.clear();
+        return true;
+    }
+    const QString path = PathOf(r->StoredFilename);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        r->StoredMD5.clear();
+        r->StoredFilename.clear();
+        return true;
+    }
+    const auto announced = ReadLengthPrefix(file);
+    if (!announced || static_cast<uint64_t>(file.size() - 4) < *announced)
+        return true;  // unfinished: the next download resumes it
+    file.close();
+    const auto md5 = ImageMd5(path);
+    if (!md5 || !SameMd5(*md5, r->StoredMD5)) {
+        QFile::remove(path);
+        r->StoredMD5.clear();
+        r->StoredFilename.clear();
+        return true;
+    }
+    return false;
+}
+
+bool FirmwareManager::SeriesNeedsDownload(const QString& series) {
+    const int count = GetRecordCount(series);
+    bool needed = false;
+    for (int i = 0; i < count; ++i) needed = NeedsDownload(series, i) || needed;
+    return needed;
+}
+
+bool FirmwareManager::IsSeriesComplete(const QString& series) const {
+    Lock guard(lock_);
+    const FirmwareSeries* s = FindSeries(series);
+    if (!s) return false;
+    return std::all_of(s->Records.begin(), s->Records.end(), [&](const FirmwareRecord& r) {
+        const QString path = PathOf(r.StoredFilename);
+        return !path.isEmpty() && QFileInfo(path).isFile();
+    });
+}
+
+bool FirmwareManager::GetStoredPath(const QString& series, int index, QString& path) const {
+    Lock guard(lock_);
+    const FirmwareRecord* r = FindRecord(series, index);
+    if (!r) return false;
+    path = PathOf(r->StoredFilename);
+    return !path.isEmpty();
+}
+
+void FirmwareManager::SetSeriesChecked(const QString& series, bool checked) {
+    Lock guard(lock_);
+    for (FirmwareSeries& s : series_)
+        if (s.Name == series) s.Checked = checked;
+}
+
+int32_t FirmwareManager::GetSeriesDownloadSize(const QString& series) const {
+    Lock guard(lock_);
+    std::set<QString> counted;
+    int64_t total = 0;
+    for (const FirmwareSeries& s : series_) {
+        if (s.Name != series) continue;
+        for (const FirmwareRecord& r : s.Records)
+            if (counted.insert(r.LatestFilename).second) total += r.Size;
+    }
+    // Catalogue sizes are untrusted; the sum is kept inside the 32-bit job size.
+    return static_cast<int32_t>(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+bool FirmwareManager::FindLatestFilename(const QString& series, const QString& model,
+                                         const QString& hwVer, const QString& latestFwVer,
+                                         QString& filename) const {
+    Lock guard(lock_);
+    const FirmwareSeries* s = FindSeries(series);
+    if (!s) return false;
+    bool found = false;
+    for (const FirmwareRecord& r : s->Records) {
+        if (r.Model == model && r.HWVer == hwVer && r.LatestFWVer == latestFwVer) {
+            filename = r.LatestFilename;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool FirmwareManager::StoredByAnyRecord(const QString& fileName) const {
+    for (const FirmwareSeries& s : series_)
+        for (const FirmwareRecord& r : s.Records)
+            if (r.StoredFilename == fileName) return true;
+    return false;
+}
+
+void FirmwareManager::DeleteUnusedImage(const QString& fileName) {
+    const QString path = PathOf(fileName);
+    if (path.isEmpty() || StoredByAnyRecord(fileName)) return;
+    if (QFileInfo(path).isFile()) QFile::remove(path);
+}
+
+void FirmwareManager::OnDownloadCompleted(const QString& series, const QString& model,
+                                          const QString& hwVer, const QString& latestFwVer,
+                                          const QString& downloadedPath) {
+    QString name;
+    if (FindLatestFilename(series, model, hwVer, latestFwVer, name)) {
+        Lock guard(lock_);
+        QStringList oldImages;
+        for (FirmwareSeries& s : series_) {
+            for (FirmwareRecord& r : s.Records) {
+                if (r.LatestFilename != name) continue;
+                if (!r.StoredFilename.isEmpty() && r.StoredFilename != r.LatestFilename)
+                    oldImages.append(r.StoredFilename);
+                r.StoredFWVer = r.LatestFWVer;
+                r.StoredMD5 = r.LatestMD5;
+                r.StoredFilename = r.LatestFilename;
+            }
+        }
+        SaveStore();
+        for (const QString& old : oldImages) DeleteUnusedImage(old);
+    }
+
+    const QFileInfo downloaded(downloadedPath);
+    if (downloaded.absolutePath() != QFileInfo(storageFolder_).absoluteFilePath()) {
+        const QString target = PathOf(downloaded.fileName());
+        if (target.isEmpty()) return;
+        QFile::remove(target);
+        QFile::copy(downloadedPath, target);
+    }
+}
+
+bool FirmwareManager::FindFirmwareForCamera(const QString& model, const QString& hwVer,
+                                            const QString& productName, QStringList& versions,
+                                            QStringList& paths) const {
+    QString product = productName;
+    if (model == QStringLiteral("Quorvane-74xR") && productName == QStringLiteral("Quorvane-74xR"))
+        product = QStringLiteral("KX-740Rp");
+    else if (model == QStringLiteral("Quorvane-36xK") &&
+             productName == QStringLiteral("Quorvane-36xK"))
+        product = QStringLiteral("KX-360Kp");
+
+    Lock guard(lock_);
+    for (const FirmwareSeries& s : series_) {
+        std::map<QString, QString> byVersion;  // ordinal order: "1.10" before "1.9"
+        for (const FirmwareRecord& r : s.Records) {
+            if (r.ProductName == product && r.Model == model && r.HWVer == hwVer &&
+                !r.StoredFilename.isEmpty())
+                byVersion[r.StoredFWVer] = r.StoredFilename;
+        }
+        if (byVersion.empty()) continue;
+        for (const auto& [version, fileName] : byVersion) {
+            versions.append(version);
+            paths.append(PathOf(fileName));
+        }
+        return true;
+    }
+    return false;
+}

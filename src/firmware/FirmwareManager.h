@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "firmware/FirmwareRecord.h"
+#include "firmware/ViewList.h"
+#include "firmware/WorkerCount.h"
+
+class CFirmwareView;
+class IConnectivity;
+class IFirmwareTransport;
+
+// What a download of one record needs (GetDownloadInfo).
+struct FirmwareDownloadInfo {
+    QString Model;
+    QString HWVer;
+    QString LatestFWVer;
+    QString URL;
+    QString LocalPath;
+    QString LatestMD5;
+    int32_t Size = 0;
+};
+
+// The local firmware library: the series and records mirrored in "firmware.xml" and the images
+// in the storage folder. Every operation is thread-safe; listeners are called without the lock.
+class FirmwareManager {
+public:
+    static constexpr const char* STORE_FILE_NAME = "firmware.xml";
+    static constexpr const char* CATALOGUE_PATH = "/Firmware_V2.xml";
+
+    FirmwareManager(QString storageFolder, QString serverUrl, IConnectivity& connectivity,
+                    IFirmwareTransport& transport);
+    // Waits for running catalogue checks (dispatching window messages), then saves the store.
+    ~FirmwareManager();
+    FirmwareManager(const FirmwareManager&) = delete;
+    FirmwareManager& operator=(const FirmwareManager&) = delete;
+
+    void AddListener(CFirmwareView* listener);
+    void ClearListeners();
+
+    QString StorageFolder() const { return storageFolder_; }
+    QString StorePath() const { return storePath_; }
+    QString ServerUrl() const { return serverUrl_; }
+    bool CheckComplete() const { return checkComplete_; }
+    // A copy of the series, in list order.
+    std::vector<FirmwareSeries> Series() const;
+
+    // Reads the store and starts the catalogue check (online or offline by the connectivity).
+    bool LoadStore();
+    // Replaces the store file atomically; false when it could not be written.
+    bool SaveStore();
+
+    int GetRecordCount(const QString& series) const;
+    bool GetDownloadInfo(const QString& series, int index, FirmwareDownloadInfo& info) const;
+    bool NeedsDownload(const QString& series, int index);
+    bool SeriesNeedsDownload(const QString& series);
+    bool IsSeriesComplete(const QString& series) const;
+    bool GetStoredPath(const QString& series, int index, QString& path) const;
+    void SetSeriesChecked(const QString& series, bool checked);
+    int32_t GetSeriesDownloadSize(const QString& series) const;
+    bool FindLatestFilename(const QString& series, const QString& model, const QString& hwVer,
+                            const QString& latestFwVer, QString& filename) const;
+    void OnDownloadCompleted(const QString& series, const QString& model, const QString& hwVer,
+                             const QString& latestFwVer, const QString& downloadedPath);
+    bool FindFirmwareForCamera(const QString& model, const QString& hwVer,
+                               const QString& productName, QStringList& versions,
+                               QStringList& paths) const;
+
+    // Catalogue check (CatalogueCheck.cpp).
+    void StartCatalogueCheck(bool connected);
+    bool MergeCatalogue(const QString& text);
+    bool MergeCatalogueEntry(const QString& seriesName, const FirmwareRecord& record);
+
+private:
+    using Lock = std::lock_guard<std::recursive_mutex>;
+
+    int RunCatalogueCheck();
+    int RunOfflineCheck();
+    // Prune, adopt and delete after the entries of a catalogue have been merged.
+    void PruneUnseen();
+    void EndCheck();
+
+    FirmwareSeries* FindSeries(const QString& name);
+    const FirmwareSeries* FindSeries(const QString& name) const;
+    const FirmwareRecord* FindRecord(const QString& series, int index) const;
+    QString PathOf(const QString& fileName) const;
+    bool StoredByAnyRecord(const QString& fileName) const;
+    void DeleteUnusedImage(const QString& fileName);
+
+    std::vector<FirmwareSeries> series_;
+    mutable std::recursive_mutex lock_;
+    ViewList listeners_;
+    const QString storageFolder_;
+    const QString storePath_;
+    const QString serverUrl_;
+    std::atomic<bool> checkComplete_{false};
+    IConnectivity& connectivity_;
+    IFirmwareTransport& transport_;
+    WorkerCount checks_;
+};

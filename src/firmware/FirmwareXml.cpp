@@ -1,0 +1,111 @@
+#include "firmware/FirmwareXml.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+FirmwareEntry ReadEntry(const QXmlStreamAttributes& attributes) {
+    FirmwareEntry entry;
+    const auto read = [&](const char* name, QString& field) {
+        const QLatin1StringView key(name);
+        if (attributes.hasAttribute(key)) field = attributes.value(key).toString();
+    };
+    read("Series", entry.Series);
+    read("ProductName", entry.ProductName);
+    read("Model", entry.Model);
+    read("HWVer", entry.HWVer);
+    read("FWVer", entry.FWVer);
+    read("Filename", entry.Filename);
+    read("MD5", entry.MD5);
+    read("Size", entry.Size);
+    read("Checked", entry.Checked);
+    return entry;
+}
+
+// Escaped so that any name read back from the file is the name that was written; without it one
+// "&" in a catalogue name made the next load fail and lose the whole library.
+QString EscapeAttribute(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+            case '&':
+                out += QLatin1StringView("&amp;");
+                break;
+            case '<':
+                out += QLatin1StringView("&lt;");
+                break;
+            case '>':
+                out += QLatin1StringView("&gt;");
+                break;
+            case '"':
+                out += QLatin1StringView("&quot;");
+                break;
+            // Attribute-value normalisation would turn these into spaces.
+            case '\t':
+                out += QLatin1StringView("&#9;");
+                break;
+            case '\n':
+                out += QLatin1StringView("&#10;");
+                break;
+            case '\r':
+                out += QLatin1StringView("&#13;");
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries) {
+    std::vector<FirmwareEntry> found;
+    int depth = 0;
+    bool sawRoot = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            sawRoot = true;
+            if (depth == 2 &&
+                reader.qualifiedName().contains(QLatin1StringView("firmware"), Qt::CaseInsensitive))
+                found.push_back(ReadEntry(reader.attributes()));
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (reader.hasError() || !sawRoot) return false;
+    entries.insert(entries.end(), std::make_move_iterator(found.begin()),
+                   std::make_move_iterator(found.end()));
+    return true;
+}
+
+}  // namespace
+
+bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries) {
+    QXmlStreamReader reader(text);
+    return ParseEntries(reader, entries);
+}
+
+bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries) {
+    QXmlStreamReader reader(bytes);
+    return ParseEntries(reader, entries);
+}
+
+QByteArray FormatStore(const std::vector<FirmwareSeries>& series) {
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n");
+    for (const FirmwareSeries& s : series) {
+        for (const FirmwareRecord& r : s.Records) {
+            text += QStringLiteral(
+                        "<Firmware Series=\"%1\" Checked=\"%2\" ProductName=\"%3\" Model=\"%4\" "
+                        "HWVer=\"%5\" FWVer=\"%6\" Filename=\"%7\" MD5=\"%8\" Size=\"%9\"/>\r\n")
+                        .arg(EscapeAttribute(s.Name), QString::number(s.Checked ? 1 : 0),
+                             EscapeAttribute(r.ProductName), EscapeAttribute(r.Model),
+                             EscapeAttribute(r.HWVer), EscapeAttribute(r.StoredFWVer),
+                             EscapeAttribute(r.StoredFilename), EscapeAttribute(r.StoredMD5),
+                             QString::number(r.Size));
+        }
+    }
+    text += QStringLiteral("</Firmwares>");
+    return text.toUtf8();
+}

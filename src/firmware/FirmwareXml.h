@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "firmware/FirmwareRecord.h"
+
+// The attributes of one entry of the store file or the catalogue; a missing attribute reads as
+// empty text, "Checked" as "0".
+struct FirmwareEntry {
+    QString Series;
+    QString ProductName;
+    QString Model;
+    QString HWVer;
+    QString FWVer;
+    QString Filename;
+    QString MD5;
+    QString Size;
+    QString Checked = QStringLiteral("0");
+};
+
+// Collects the children of the document element whose name contains "Firmware" (any letter
+// case), in document order. False, with nothing collected, when the text is not well-formed or
+// has no document element. External entities are never resolved.
+// The text form is used for the catalogue (already decoded), the byte form for the store file
+// (its encoding declaration applies).
+bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries);
+bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries);
+
+// The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record, attribute
+// values escaped, "</Firmwares>" without a line end.
+QByteArray FormatStore(const std::vector<FirmwareSeries>& series);

@@ -1,0 +1,380 @@
+// The local library: store file format, loading, saving, questions about records.
+#include <QDir>
+#include <QFileInfo>
+
+#include "StoreTestSupport.h"
+#include "firmware/FirmwareXml.h"
+
+namespace {
+
+using StoreTest = StoreFixture;
+const QString A = QStringLiteral("A");
+
+TEST(FirmwareXmlTest, FormatsTheStoreByteForByte) {
+    FirmwareSeries series{QStringLiteral("S1"), {}, true, false};
+    FirmwareRecord first;
+    first.ProductName = QStringLiteral("P1");
+    first.Model = QStringLiteral("M1");
+    first.HWVer = QStringLiteral("H1");
+    first.StoredFWVer = QStringLiteral("1.0");
+    first.StoredFilename = QStringLiteral("a.bin");
+    first.StoredMD5 = QStringLiteral("0123");
+    first.Size = 5000;
+    FirmwareRecord second = first;
+    second.Model = QStringLiteral("M2");
+    second.Size = -1;
+    series.Records = {first, second};
+    const FirmwareSeries empty{QStringLiteral("Gone"), {}, false, false};
+
+    const QByteArray expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n"
+        "<Firmware Series=\"S1\" Checked=\"1\" ProductName=\"P1\" Model=\"M1\" HWVer=\"H1\" "
+        "FWVer=\"1.0\" Filename=\"a.bin\" MD5=\"0123\" Size=\"5000\"/>\r\n"
+        "<Firmware Series=\"S1\" Checked=\"1\" ProductName=\"P1\" Model=\"M2\" HWVer=\"H1\" "
+        "FWVer=\"1.0\" Filename=\"a.bin\" MD5=\"0123\" Size=\"-1\"/>\r\n"
+        "</Firmwares>";
+    EXPECT_EQ(FormatStore({series, empty}), expected);
+}
+
+TEST(FirmwareXmlTest, ReadsEntriesByElementNameInAnyCase) {
+    std::vector<FirmwareEntry> entries;
+    ASSERT_TRUE(ParseFirmwareEntries(
+        QStringLiteral("<?xml version=\"1.0\"?><Root>text<FIRMWARE Series=\"a\"/>"
+                       "<Other Series=\"no\"/><myFirmwareItem Series=\"b\" Checked=\"1\">"
+                       "<Firmware Series=\"nested\"/></myFirmwareItem><!-- c --></Root>"),
+        entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Series, QStringLiteral("a"));
+    EXPECT_EQ(entries[0].Checked, QStringLiteral("0"));  // missing Checked reads as "0"
+    EXPECT_EQ(entries[0].Model, QString());
+    EXPECT_EQ(entries[1].Series, QStringLiteral("b"));
+    EXPECT_EQ(entries[1].Checked, QStringLiteral("1"));
+}
+
+TEST(FirmwareXmlTest, RejectsMalformedDocumentsWhole) {
+    for (const char* text : {"", "no xml", "<a><Firmware Series=\"x\"/>", "<a/><b/>",
+                             "<a><Firmware Series=\"x\" Series=\"y\"/></a>"}) {
+        std::vector<FirmwareEntry> entries;
+        EXPECT_FALSE(ParseFirmwareEntries(QString::fromUtf8(text), entries)) << text;
+        EXPECT_TRUE(entries.empty()) << text;
+    }
+}
+
+TEST(FirmwareXmlTest, NeverResolvesExternalEntities) {
+    TempDir dir;
+    WriteFile(dir.File(QStringLiteral("secret")), "SECRET");
+    const QString text =
+        QStringLiteral(
+            "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://%1\">]>"
+            "<a><Firmware Series=\"&ext;\"/><Firmware Series=\"x\">&ext;</Firmware></a>")
+            .arg(dir.File(QStringLiteral("secret")));
+    std::vector<FirmwareEntry> entries;
+    ParseFirmwareEntries(text, entries);
+    for (const FirmwareEntry& entry : entries) EXPECT_FALSE(entry.Series.contains("SECRET"));
+}
+
+TEST_F(StoreTest, LoadWithoutStoreStillStartsTheCheck) {
+    Make();
+    LoadAndWait();
+    EXPECT_EQ(view.Events(),
+              QStringList({QStringLiteral("BusyBegin"), QStringLiteral("CheckCompleted"),
+                           QStringLiteral("BusyEnd")}));
+    EXPECT_TRUE(manager->Series().empty());
+    EXPECT_TRUE(manager->CheckComplete());
+}
+
+TEST_F(StoreTest, LoadAppliesTheStoreLineRules) {
+    const QString md5a = PutImage(QStringLiteral("a.bin"), "aaaa");
+    const QString md5b = PutImage(QStringLiteral("b.bin"), "bbbb");
+    WriteFile(dir.Path() + QStringLiteral("/../outside.bin"), ImageFile("x"));
+    PutStore({
+        // ProductName and Checked missing: product is the model, series unchecked.
+        QStringLiteral("<Firmware Series=\"A\" Model=\"M1\" HWVer=\"H\" FWVer=\"1\" "
+                       "Filename=\"a.bin\" MD5=\"%1\" Size=\"4\"/>")
+            .arg(md5a),
+        // Same series, other Checked: the series keeps the first value.
+        StoreLine(A, 1, QStringLiteral("P"), QStringLiteral("M2"), QStringLiteral("H"),
+                  QStringLiteral("1"), QStringLiteral("b.bin"), md5b, 4),
+        // Image missing, or outside the storage folder: not loaded.
+        StoreLine(A, 1, QStringLiteral("P"), QStringLiteral("M3"), QStringLiteral("H"),
+                  QStringLiteral("1"), QStringLiteral("missing.bin"), md5b, 4),
+        StoreLine(QStringLiteral("B"), 1, QStringLiteral("P"), QStringLiteral("M4"),
+                  QStringLiteral("H"), QStringLiteral("1"), QStringLiteral("../outside.bin"), md5b,
+                  4),
+        StoreLine(QStringLiteral("C"), 1, QStringLiteral("P"), QStringLiteral("M5"),
+                  QStringLiteral("H"), QStringLiteral("1"), QStringLiteral("b.bin"), md5b, 12),
+    });
+    Make();
+    LoadAndWait();
+
+    EXPECT_EQ(view.Events(),
+              QStringList({QStringLiteral("BusyBegin"), QStringLiteral("SeriesFound A 0 0"),
+                           QStringLiteral("SeriesFound A 1 0"), QStringLiteral("SeriesFound C 1 0"),
+                           QStringLiteral("CheckCompleted"), QStringLiteral("BusyEnd")}));
+    const auto series = manager->Series();
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_FALSE(series[0].Checked);
+    ASSERT_EQ(series[0].Records.size(), 2u);
+    const FirmwareRecord& r = series[0].Records[0];
+    EXPECT_EQ(r.ProductName, QStringLiteral("M1"));
+    EXPECT_EQ(r.StoredFilename, QStringLiteral("a.bin"));
+    EXPECT_EQ(r.LatestFilename, QStringLiteral("a.bin"));
+    EXPECT_EQ(r.StoredMD5, md5a);
+    EXPECT_EQ(r.LatestFWVer, QStringLiteral("1"));
+    EXPECT_FALSE(r.Seen);
+    EXPECT_TRUE(series[1].Checked);
+    EXPECT_EQ(series[1].Records[0].Size, 12);
+
+    // A second load (after a reconnect) adds no record twice.
+    LoadAndWait();
+    EXPECT_EQ(manager->GetRecordCount(A), 2);
+}
+
+TEST_F(StoreTest, UnparsableStoreLoadsEmpty) {
+    PutImage(QStringLiteral("a.bin"), "a");
+    WriteFile(dir.File(QStringLiteral("firmware.xml")),
+              "<Firmwares><Firmware Series=\"A\" Filename=\"a.bin\"/>");
+    Make();
+    LoadAndWait();
+    EXPECT_TRUE(manager->Series().empty());
+}
+
+TEST_F(StoreTest, SaveEscapesNamesAndRoundTrips) {
+    const QString odd = QStringLiteral("R&D <\"x\"> \t1\r\n2");
+    const QString md5 = PutImage(QStringLiteral("a&b.bin"), "image");
+    Make();
+    manager->MergeCatalogueEntry(odd, [&] {
+        FirmwareRecord r;
+        r.ProductName = r.Model = odd;
+        r.HWVer = QStringLiteral("H");
+        r.StoredFWVer = r.LatestFWVer = QStringLiteral("1");
+        r.StoredFilename = r.LatestFilename = QStringLiteral("a&b.bin");
+        r.StoredMD5 = r.LatestMD5 = md5;
+        return r;
+    }());
+    ASSERT_TRUE(manager->SaveStore());
+    manager.reset();
+
+    Make();
+    LoadAndWait();
+    ASSERT_EQ(manager->GetRecordCount(odd), 1);
+    EXPECT_EQ(manager->Series()[0].Records[0].Model, odd);
+}
+
+TEST_F(StoreTest, SaveWritesNothingWhenTheFolderIsMissing) {
+    const QString missing = dir.File(QStringLiteral("no/such"));
+    FirmwareManager m(missing, QString(), connectivity, transport);
+    m.MergeCatalogueEntry(A, FirmwareRecord{});
+    EXPECT_FALSE(m.SaveStore());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(StoreTest, NeedsDownloadChecksTheStoredImage) {
+    struct Case {
+        const char* name;
+        QByteArray fileBytes;  // empty: no file
+        bool upperCaseMd5;
+        bool differentLatest;
+        bool needed;
+        bool fileKept;
+        bool storedKept;
+    };
+    const QByteArray body = "firmware image bytes";
+    QByteArray shortFile = ImageFile(body);
+    shortFile.chop(3);
+    const Case cases[] = {
+        {"verified", ImageFile(body), false, false, false, true, true},
+        {"upper-case catalogue digest", ImageFile(body), true, false, false, true, true},
+        {"unfinished download", shortFile, false, false, true, true, true},
+        {"wrong digest", ImageFile("other image bytes!!"), false, false, true, false, false},
+        {"missing file", QByteArray(), false, false, true, false, false},
+        {"newer version named", ImageFile(body), false, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("img.bin");
+        QFile::remove(dir.File(file));
+        if (!c.fileBytes.isEmpty()) WriteFile(dir.File(file), c.fileBytes);
+        Make();
+        FirmwareRecord r;
+        r.Model = r.ProductName = QStringLiteral("M");
+        r.StoredFWVer = r.LatestFWVer = QStringLiteral("1.0");
+        r.StoredFilename = r.LatestFilename = file;
+        r.StoredMD5 = r.LatestMD5 = c.upperCaseMd5 ? Md5Hex(body).toUpper() : Md5Hex(body);
+        if (c.differentLatest) r.LatestFWVer = QStringLiteral("1.1");
+        manager->MergeCatalogueEntry(A, r);
+
+        EXPECT_EQ(manager->NeedsDownload(A, 0), c.needed);
+        EXPECT_EQ(manager->SeriesNeedsDownload(A), c.needed);
+        EXPECT_EQ(HasFile(file), c.fileKept);
+        EXPECT_EQ(!Record(A, 0)->StoredFilename.isEmpty(), c.storedKept);
+        EXPECT_FALSE(manager->NeedsDownload(A, 1));  // no such index
+        EXPECT_FALSE(manager->NeedsDownload(QStringLiteral("none"), 0));
+    }
+}
+
+TEST_F(StoreTest, DownloadInfoAndStoredPath) {
+    Make(QStringLiteral("https://fw.example.test/base"));
+    FirmwareRecord r;
+    r.Model = QStringLiteral("M");
+    r.HWVer = QStringLiteral("H");
+    r.LatestFWVer = QStringLiteral("2.0");
+    r.LatestFilename = QStringLiteral("m.bin");
+    r.LatestMD5 = QStringLiteral("abc");
+    r.Size = 77;
+    r.StoredFilename = QStringLiteral("old.bin");
+    manager->MergeCatalogueEntry(A, r);
+    r.LatestFWVer = QStringLiteral("3.0");
+    r.LatestFilename.clear();
+    manager->MergeCatalogueEntry(A, r);
+
+    FirmwareDownloadInfo info;
+    ASSERT_TRUE(manager->GetDownloadInfo(A, 0, info));
+    EXPECT_EQ(info.URL, QStringLiteral("https://fw.example.test/base/m.bin"));
+    EXPECT_EQ(info.LocalPath, dir.File(QStringLiteral("m.bin")));
+    EXPECT_EQ(info.LatestFWVer, QStringLiteral("2.0"));
+    EXPECT_EQ(info.Size, 77);
+    FirmwareDownloadInfo untouched;
+    untouched.Model = QStringLiteral("keep");
+    EXPECT_FALSE(manager->GetDownloadInfo(A, 1, untouched));  // no file name
+    EXPECT_FALSE(manager->GetDownloadInfo(A, 2, untouched));
+    EXPECT_EQ(untouched.Model, QStringLiteral("keep"));
+
+    QString path;
+    ASSERT_TRUE(manager->GetStoredPath(A, 0, path));
+    EXPECT_EQ(path, dir.File(QStringLiteral("old.bin")));
+    EXPECT_FALSE(manager->GetStoredPath(A, 5, path));
+}
+
+TEST_F(StoreTest, SeriesDownloadSizeCountsASharedImageOnce) {
+    Make();
+    FirmwareRecord r;
+    r.LatestFilename = QStringLiteral("shared.bin");
+    r.Size = 1000;
+    r.Model = QStringLiteral("M1");
+    manager->MergeCatalogueEntry(A, r);
+    r.Model = QStringLiteral("M2");
+    manager->MergeCatalogueEntry(A, r);
+    r.Model = QStringLiteral("M3");
+    r.LatestFilename = QStringLiteral("own.bin");
+    r.Size = 300;
+    r.StoredFilename = QStringLiteral("own.bin");  // stored images count too
+    manager->MergeCatalogueEntry(A, r);
+    EXPECT_EQ(manager->GetSeriesDownloadSize(A), 1300);
+    EXPECT_EQ(manager->GetSeriesDownloadSize(QStringLiteral("none")), 0);
+
+    r.LatestFilename = QStringLiteral("huge.bin");
+    r.Size = 0x7fffffff;
+    manager->MergeCatalogueEntry(A, r);
+    EXPECT_EQ(manager->GetSeriesDownloadSize(A), 0x7fffffff);  // clamped, no overflow
+}
+
+TEST_F(StoreTest, CompletenessFollowsTheFiles) {
+    Make();
+    FirmwareRecord r;
+    r.StoredFilename = QStringLiteral("a.bin");
+    manager->MergeCatalogueEntry(A, r);
+    EXPECT_FALSE(manager->IsSeriesComplete(A));
+    PutImage(QStringLiteral("a.bin"), "a");
+    EXPECT_TRUE(manager->IsSeriesComplete(A));
+    EXPECT_FALSE(manager->IsSeriesComplete(QStringLiteral("none")));
+}
+
+TEST_F(StoreTest, FindFirmwareForCamera) {
+    Make();
+    const auto add = [&](const QString& series, const QString& product, const QString& model,
+                         const QString& version, const QString& file) {
+        FirmwareRecord r;
+        r.ProductName = product;
+        r.Model = model;
+        r.HWVer = QStringLiteral("H1");
+        r.StoredFWVer = r.LatestFWVer = version;
+        r.StoredFilename = file;
+        manager->MergeCatalogueEntry(series, r);
+    };
+    const QString quorvane = QStringLiteral("Quorvane-74xR");
+    add(QStringLiteral("S0"), QStringLiteral("Other"), quorvane, QStringLiteral("0.1"),
+        QStringLiteral("x.bin"));
+    add(QStringLiteral("S1"), QStringLiteral("KX-740Rp"), quorvane, QStringLiteral("1.9"),
+        QStringLiteral("b.bin"));
+    add(QStringLiteral("S1"), QStringLiteral("KX-740Rp"), quorvane, QStringLiteral("1.10"),
+        QStringLiteral("a.bin"));
+    add(QStringLiteral("S1"), QStringLiteral("KX-740Rp"), quorvane, QStringLiteral("2.0"),
+        QString());  // nothing stored
+    add(QStringLiteral("S2"), QStringLiteral("KX-740Rp"), quorvane, QStringLiteral("3.0"),
+        QStringLiteral("c.bin"));
+
+    QStringList versions, paths;
+    ASSERT_TRUE(
+        manager->FindFirmwareForCamera(quorvane, QStringLiteral("H1"), quorvane, versions, paths));
+    EXPECT_EQ(versions, QStringList({QStringLiteral("1.10"), QStringLiteral("1.9")}));
+    EXPECT_EQ(paths,
+              QStringList({dir.File(QStringLiteral("a.bin")), dir.File(QStringLiteral("b.bin"))}));
+
+    QStringList v2, p2;
+    EXPECT_FALSE(manager->FindFirmwareForCamera(quorvane, QStringLiteral("H2"), quorvane, v2, p2));
+    EXPECT_FALSE(manager->FindFirmwareForCamera(QStringLiteral("Quorvane-36xK"),
+                                                QStringLiteral("H1"),
+                                                QStringLiteral("Quorvane-36xK"), v2, p2));
+    EXPECT_TRUE(v2.isEmpty());
+}
+
+TEST_F(StoreTest, CompletedDownloadOfASharedFileUpdatesBothRecords) {
+    const QString oldShared = PutImage(QStringLiteral("old.bin"), "old");
+    const QString oldOwn = PutImage(QStringLiteral("keep.bin"), "keep");
+    Make();
+    FirmwareRecord r;
+    r.ProductName = r.HWVer = QStringLiteral("x");
+    r.LatestFWVer = QStringLiteral("2");
+    r.LatestFilename = QStringLiteral("new.bin");
+    r.LatestMD5 = QStringLiteral("n");
+    r.StoredFWVer = QStringLiteral("1");
+    r.StoredFilename = QStringLiteral("old.bin");
+    r.Model = QStringLiteral("M1");
+    manager->MergeCatalogueEntry(A, r);
+    r.Model = QStringLiteral("M2");
+    manager->MergeCatalogueEntry(A, r);
+    // Another series still uses keep.bin; the second record of this one moves off it.
+    r.Model = QStringLiteral("M3");
+    r.StoredFilename = QStringLiteral("keep.bin");
+    manager->MergeCatalogueEntry(A, r);
+    r.LatestFilename = QStringLiteral("keep.bin");
+    manager->MergeCatalogueEntry(QStringLiteral("B"), r);
+    PutImage(QStringLiteral("new.bin"), "new");
+
+    manager->OnDownloadCompleted(A, QStringLiteral("M1"), QStringLiteral("x"), QStringLiteral("2"),
+                                 dir.File(QStringLiteral("new.bin")));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Record(A, i)->StoredFilename, QStringLiteral("new.bin"));
+        EXPECT_EQ(Record(A, i)->StoredFWVer, QStringLiteral("2"));
+        EXPECT_EQ(Record(A, i)->StoredMD5, QStringLiteral("n"));
+    }
+    EXPECT_FALSE(HasFile(QStringLiteral("old.bin")));
+    EXPECT_TRUE(HasFile(QStringLiteral("keep.bin")));  // series B still names it
+    EXPECT_TRUE(
+        ReadFile(dir.File(QStringLiteral("firmware.xml"))).contains("Filename=\"new.bin\""));
+    Q_UNUSED(oldShared);
+    Q_UNUSED(oldOwn);
+}
+
+TEST_F(StoreTest, CompletedDownloadElsewhereIsCopiedIn) {
+    TempDir other;
+    WriteFile(other.File(QStringLiteral("x.bin")), ImageFile("x"));
+    Make();
+    manager->OnDownloadCompleted(A, QString(), QString(), QString(),
+                                 other.File(QStringLiteral("x.bin")));
+    EXPECT_EQ(ReadFile(dir.File(QStringLiteral("x.bin"))), ImageFile("x"));
+}
+
+TEST_F(StoreTest, SetSeriesCheckedReachesTheStoreFile) {
+    Make();
+    FirmwareRecord r;
+    r.StoredFilename = QStringLiteral("a.bin");
+    manager->MergeCatalogueEntry(A, r);
+    manager->SetSeriesChecked(A, true);
+    manager.reset();  // destruction saves
+    EXPECT_TRUE(
+        ReadFile(dir.File(QStringLiteral("firmware.xml"))).contains("Series=\"A\" Checked=\"1\""));
+}
+
+}  // namespace
