@@ -1,0 +1,129 @@
+#include "upgrade/StandardUpgradeProcedure.h"
+
+#include "app/CameraCredentialStore.h"
+#include "upgrade/CameraRequests.h"
+#include "upgrade/HttpSettingsAnswer.h"
+#include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeSteps.h"
+#include "upgrade/UpgradeTask.h"
+
+namespace {
+
+constexpr int FIRST_CHECK_TIMEOUT_MS = 2000;
+constexpr int CAMERA_SETTINGS_TIMEOUT_MS = 10000;
+
+constexpr int IMAGE_BUDGET = 340;
+constexpr int IMAGE_BUDGET_74XR = 490;
+constexpr int UPLOAD_WINDOW = 150;
+constexpr int UPLOAD_WINDOW_74XR = 300;
+constexpr int PREPARATION_BUDGET = 20;
+constexpr int CONFIGURATION_BUDGET = 150;
+
+// Fetches the configuration text from either place a camera may keep it.
+int SaveConfiguration(UpgradeTask& task, CameraRequests& requests, QString& savedConfig) {
+    const CameraEndpoint endpoint = task.Endpoint();
+    int result = requests.Fetch(
+        CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
+        CameraUrl(endpoint, QStringLiteral("/cgi-bin/ConfigFile.cgi?action=get")), savedConfig);
+    if (result != HTTP_OK)
+        result = requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
+                                CameraUrl(endpoint, QStringLiteral("/configfile.dump?action=get")),
+                                savedConfig);
+    return result;
+}
+
+// The restore goes over plain HTTP, so a camera reached otherwise must have it enabled. Leaves the
+// task's port at the camera's HTTP port.
+int EnablePlainHttp(UpgradeTask& task, CameraRequests& requests) {
+    const CameraEndpoint endpoint = task.Endpoint();
+    if (endpoint.scheme == QLatin1String("http")) return HTTP_OK;
+
+    // A failed read leaves the answer empty, which counts as HTTP disabled.
+    QString answer;
+    requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
+                   CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi?action=get")), answer);
+    const HttpSettingsAnswer settings = ParseHttpSettingsAnswer(answer);
+    if (settings.enabled != QLatin1String("1")) {
+        QString postAnswer;
+        const int result = requests.PostForm(
+            task.userName, task.password, CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi")),
+            QStringLiteral("action=setAll&enabled=1&port=%1").arg(settings.port),
+            CAMERA_SETTINGS_TIMEOUT_MS, postAnswer);
+        if (result != HTTP_OK) return result;
+    }
+    task.SetPort(settings.port);
+    return HTTP_OK;
+}
+
+int RestoreConfiguration(UpgradeTask& task, CameraRequests& requests, const QString& config) {
+    const CameraEndpoint endpoint = task.Endpoint();
+    const QString url =
+        QStringLiteral("http://%1:%2/cgi-bin/ConfigFile.cgi").arg(endpoint.host).arg(endpoint.port);
+    QString answer;
+    int result = requests.UploadConfiguration(task.userName, task.password, url, config, answer);
+    if (result == HTTP_UNAUTHORIZED) {
+        // The new firmware may have reset the camera's accounts to the factory ones.
+        const CameraCredentials defaults = DefaultCameraCredentials();
+        result =
+            requests.UploadConfiguration(defaults.userName, defaults.password, url, config, answer);
+    }
+    return result;
+}
+
+}  // namespace
+
+void UploadWorker(UpgradeTask& task, CameraRequests& requests) {
+    const QString url = CameraUrl(task.Endpoint(), QStringLiteral("/cgi-bin/upgradeFirmware.cgi"));
+    const QString imagePath = task.imageFiles.dequeue();
+    QString answer;
+    task.result =
+        requests.UploadFirmwareImage(task.userName, task.password, url, imagePath, answer);
+}
+
+int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
+                             CameraRequests& requests) {
+    UpgradeTask& task = *taskRef;
+    UpgradeSteps steps(task, clock);
+    if (!steps.FirstRequest(requests, FIRST_CHECK_TIMEOUT_MS,
+                            QStringLiteral("/cgi-bin/system.cgi")))
+        return 1;
+    steps.StartBudget(task.family74xR ? IMAGE_BUDGET_74XR : IMAGE_BUDGET,
+                      PREPARATION_BUDGET + CONFIGURATION_BUDGET);
+
+    QString savedConfig;
+    task.result = SaveConfiguration(task, requests, savedConfig);
+    if (task.result != HTTP_OK) {
+        steps.FailWith(NOTICE_FAILED_BEFORE_UPLOAD);
+        return 1;
+    }
+    steps.SpendBudget(PREPARATION_BUDGET);
+    steps.ProgressNotice(steps.BudgetLeft());
+
+    const int uploadWindow = task.family74xR ? UPLOAD_WINDOW_74XR : UPLOAD_WINDOW;
+    if (!steps.InstallImages([&] { UploadWorker(task, requests); }, uploadWindow)) return 1;
+    if (!task.BackOnline()) {
+        task.result = UPGRADE_CAMERA_LOST;
+        steps.Finish();
+        return 1;
+    }
+
+    task.result = EnablePlainHttp(task, requests);
+    if (task.result != HTTP_OK) {
+        steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);
+        return 1;
+    }
+    // A configuration saved under the old model name goes back under the new one.
+    savedConfig.replace(QStringLiteral("KX-211R"), QStringLiteral("KX-210K"));
+    task.result = RestoreConfiguration(task, requests, savedConfig);
+    if (task.result != HTTP_OK) {
+        steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);
+        return 1;
+    }
+
+    // The phase clock keeps running from the last pause, so this wait is the shorter one.
+    task.ClearBackOnline();
+    steps.RebootWait();
+    if (!task.BackOnline()) task.result = UPGRADE_CAMERA_LOST;
+    steps.Finish();
+    return 1;
+}

@@ -1,0 +1,157 @@
+#include "upgrade/UpgradeManager.h"
+
+#include "platform/Trace.h"
+#include "upgrade/CameraRequests.h"
+#include "upgrade/CameraView.h"
+#include "upgrade/SpeedDomeUpgradeProcedure.h"
+#include "upgrade/StandardUpgradeProcedure.h"
+#include "upgrade/UpgradeCameraControl.h"
+#include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeTask.h"
+#include "upgrade/UpgradeThreads.h"
+
+UpgradeManager::UpgradeManager(IClock& clock) : UpgradeManager(clock, HttpCameraRequests()) {}
+
+UpgradeManager::UpgradeManager(IClock& clock, CameraRequests& requests)
+    : clock_(clock), requests_(requests) {}
+
+UpgradeManager::~UpgradeManager() {
+    DetachAll();
+    std::lock_guard guard(lock_);
+    views_.clear();
+    cameraControls_.clear();
+}
+
+void UpgradeManager::AddView(CCameraView& view) {
+    std::lock_guard guard(lock_);
+    views_.push_back(&view);
+}
+
+void UpgradeManager::AddCameraControl(UpgradeCameraControl& cameraControl) {
+    std::lock_guard guard(lock_);
+    cameraControls_.push_back(&cameraControl);
+}
+
+std::vector<CCameraView*> UpgradeManager::Views() {
+    std::lock_guard guard(lock_);
+    return views_;
+}
+
+std::vector<UpgradeCameraControl*> UpgradeManager::CameraControls() {
+    std::lock_guard guard(lock_);
+    return cameraControls_;
+}
+
+void UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const QString& host,
+                                int port, const QString& userName, const QString& password,
+                                bool family74xR, bool speedDome, const QStringList& imageFiles) {
+    RegisterTraceSecret(password);
+    auto task = std::make_shared<UpgradeTask>(key, CameraEndpoint{scheme, host, port}, userName,
+                                              password, family74xR, speedDome, imageFiles);
+    std::lock_guard guard(lock_);
+    if (runningCount_ < MAX_RUNNING_UPGRADES) {
+        if (!StartProcedure(task) && activeTasks_.isEmpty())
+            for (CCameraView* view : views_) view->OnAllUpgradesFinished();
+        return;
+    }
+    pendingTasks_.enqueue(task);
+    // Delivered under the lock so that "Waiting" cannot overtake the task's own first notice.
+    for (CCameraView* view : views_) view->OnUpgradeNotice(key, NOTICE_PROGRESS, 0, 0, 0);
+}
+
+bool UpgradeManager::StartProcedure(const TaskRef& task) {
+    task->Attach(this);
+    ++runningCount_;
+    activeTasks_.append(task);
+    IClock& clock = clock_;
+    CameraRequests& requests = requests_;
+    const bool started = StartUpgradeThread([task, &clock, &requests] {
+        if (task->speedDome)
+            SpeedDomeUpgradeProcedure(task, clock, requests);
+        else
+            StandardUpgradeProcedure(task, clock, requests);
+    });
+    if (started) return true;
+
+    // No thread for it: the camera is reported as failed and gives its slot back.
+    Trace("RUVOzeverIriv - cannot start the upgrade thread of %s\n", qUtf8Printable(task->key));
+    task->Detach();
+    --runningCount_;
+    activeTasks_.removeAll(task);
+    for (CCameraView* view : views_)
+        view->OnUpgradeNotice(task->key, NOTICE_FINISHED, 0, 100, HTTP_FAILED);
+    return false;
+}
+
+void UpgradeManager::StartNextPending() {
+    while (!pendingTasks_.isEmpty())
+        if (StartProcedure(pendingTasks_.dequeue())) return;
+}
+
+void UpgradeManager::Notify(const QString& key, int code, int seconds, int percent, int result) {
+    for (CCameraView* view : Views()) view->OnUpgradeNotice(key, code, seconds, percent, result);
+
+    if (code == NOTICE_FINISHED) {
+        bool allFinished = false;
+        {
+            std::lock_guard guard(lock_);
+            bool slotStillHeld = false;
+            for (auto it = activeTasks_.begin(); it != activeTasks_.end();) {
+                if ((*it)->key != key) {
+                    ++it;
+                    continue;
+                }
+                // A task that failed before any upload phase ended still holds its slot.
+                if ((*it)->finishing && !(*it)->uploadPhaseEnded) slotStillHeld = true;
+                it = activeTasks_.erase(it);
+            }
+            if (slotStillHeld) {
+                --runningCount_;
+                StartNextPending();
+            }
+            allFinished = activeTasks_.isEmpty();
+            // Extra slots freed by multi-image tasks must not lift the limit of the next batch.
+            if (allFinished) runningCount_ = 0;
+        }
+        if (allFinished)
+            for (CCameraView* view : Views()) view->OnAllUpgradesFinished();
+    } else if (code == NOTICE_UPLOAD_DONE) {
+        std::lock_guard guard(lock_);
+        --runningCount_;
+        StartNextPending();
+    }
+}
+
+void UpgradeManager::RequestForget(const QString& key) {
+    for (UpgradeCameraControl* control : CameraControls()) control->RemoveCamera(key);
+}
+
+void UpgradeManager::RequestRecheck(const QString& key) {
+    for (UpgradeCameraControl* control : CameraControls()) control->RecheckCamera(key);
+}
+
+void UpgradeManager::ReportCameraBack(const QString& key, const QString& scheme,
+                                      const QString& host, int port) {
+    std::lock_guard guard(lock_);
+    for (const TaskRef& task : activeTasks_)
+        if (task->key == key) task->ReportBack(CameraEndpoint{scheme, host, port});
+}
+
+bool UpgradeManager::IsUpgrading() {
+    std::lock_guard guard(lock_);
+    return !activeTasks_.isEmpty();
+}
+
+void UpgradeManager::DetachAll() {
+    QList<TaskRef> active;
+    QQueue<TaskRef> pending;
+    {
+        std::lock_guard guard(lock_);
+        pending.swap(pendingTasks_);
+        active = activeTasks_;
+    }
+    pending.clear();
+    // Outside the manager's lock: a procedure inside a manager call holds its task's attach lock
+    // and may be waiting for ours.
+    for (const TaskRef& task : active) task->Detach();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CCameraView;
+class CameraRequests;
+class IClock;
+class UpgradeCameraControl;
+class UpgradeTask;
+
+// Runs camera upgrades, at most MAX_RUNNING_UPGRADES procedure threads at once, and relays their
+// notices to the views. All operations may be called from any thread; the views must not call
+// DetachAll from inside a notice.
+class UpgradeManager {
+public:
+    explicit UpgradeManager(IClock& clock);
+    UpgradeManager(IClock& clock, CameraRequests& requests);
+    // Detaches whatever is still attached; detached procedures run on without the manager.
+    ~UpgradeManager();
+    UpgradeManager(const UpgradeManager&) = delete;
+    UpgradeManager& operator=(const UpgradeManager&) = delete;
+
+    // Registration at start-up, before any upgrade.
+    void AddView(CCameraView& view);
+    void AddCameraControl(UpgradeCameraControl& cameraControl);
+
+    void AddUpgrade(const QString& scheme, const QString& key, const QString& host, int port,
+                    const QString& userName, const QString& password, bool family74xR,
+                    bool speedDome, const QStringList& imageFiles);
+    void Notify(const QString& key, int code, int seconds, int percent, int result);
+    void RequestForget(const QString& key);
+    void RequestRecheck(const QString& key);
+    void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port);
+    bool IsUpgrading();
+    void DetachAll();
+
+private:
+    using TaskRef = std::shared_ptr<UpgradeTask>;
+
+    // Called with lock_ held. False when no thread could be started; the task is then reported
+    // as failed.
+    bool StartProcedure(const TaskRef& task);
+    void StartNextPending();
+    std::vector<CCameraView*> Views();
+    std::vector<UpgradeCameraControl*> CameraControls();
+
+    IClock& clock_;
+    CameraRequests& requests_;
+
+    std::recursive_mutex lock_;
+    int runningCount_ = 0;
+    QList<TaskRef> activeTasks_;
+    QQueue<TaskRef> pendingTasks_;
+    std::vector<CCameraView*> views_;
+    std::vector<UpgradeCameraControl*> cameraControls_;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class CameraRequests;
+class IClock;
+class UpgradeTask;
+struct CameraEndpoint;
+
+// Waits and budgets shared by both procedures, in seconds.
+constexpr int REBOOT_LIMIT_SECONDS = 150;
+constexpr int FIXED_REBOOT_PAUSE_STEPS = 30;
+constexpr int SETTLING_PAUSE_STEPS = 10;
+constexpr int SEVERAL_IMAGES_PAUSE_STEPS = 45;
+
+// "scheme://host:port" followed by `pathAndQuery`.
+QString CameraUrl(const CameraEndpoint& endpoint, const QString& pathAndQuery);
+
+// The building blocks of an upgrade procedure: a countdown from a fixed time budget with a
+// progress notice every second, timed waits, the upload phase and the reboot wait. Every notice,
+// forget and recheck request goes to the task's manager only while the task is attached.
+class UpgradeSteps {
+public:
+    UpgradeSteps(UpgradeTask& task, IClock& clock);
+
+    // After a random pause that spreads cameras started together over a second, the request
+    // that shows whether the camera answers. Its code goes to the task's result; on failure the
+    // notices 1 and 32 are sent and false is returned.
+    bool FirstRequest(CameraRequests& requests, int timeoutMs, const QString& pathAndQuery);
+    // Fixes the total budget from the queued images (plus the several-images pause for two or
+    // more), sends its first progress notice and starts the phase clock.
+    void StartBudget(int imageBudget, int fixedBudget);
+    int BudgetLeft() const { return budgetLeft_; }
+    void SpendBudget(int seconds);
+    void RestartPhaseClock();
+
+    void ProgressNotice(int remainingSeconds);
+    void TimedWait(int steps);
+    // Runs `worker` on a thread of its own and reports progress until it ends. Returns false when
+    // the task's result shows a failed upload; the failure notices (2, then 32) are sent then.
+    bool UploadPhase(const std::function<void()>& worker, int uploadWindow);
+    // Fixed pause, forget, then rechecks until the camera is back or the reboot limit is reached.
+    void RebootWait();
+    // Installs the queued images one by one: upload phase, reboot wait and settling pause each,
+    // until the queue is empty or the camera did not come back; then the several-images pause.
+    // Returns false when an upload failed (the procedure has then sent its final notice).
+    bool InstallImages(const std::function<void()>& worker, int uploadWindow);
+
+    // Notice `failureCode` followed by the final notice, both with the task's result.
+    void FailWith(int failureCode);
+    // The final notice with the task's result.
+    void Finish();
+
+private:
+    void RandomStartDelay();
+    void Notify(int code, int seconds, int percent, int result);
+    int MeasureElapsed();
+    int Percent(int remainingSeconds) const;
+
+    UpgradeTask& task_;
+    IClock& clock_;
+    bool severalImages_ = false;
+    int totalBudget_ = 0;
+    int budgetLeft_ = 0;
+    uint64_t phaseStartMs_ = 0;
+    int elapsed_ = 0;
+};

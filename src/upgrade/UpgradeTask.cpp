@@ -1,0 +1,49 @@
+#include "upgrade/UpgradeTask.h"
+
+UpgradeTask::UpgradeTask(const QString& key, const CameraEndpoint& endpoint,
+                         const QString& userName, const QString& password, bool family74xR,
+                         bool speedDome, const QStringList& imageFiles)
+    : key(key),
+      userName(userName),
+      password(password),
+      family74xR(family74xR),
+      speedDome(speedDome),
+      endpoint_(endpoint) {
+    for (const QString& path : imageFiles) this->imageFiles.enqueue(path);
+}
+
+CameraEndpoint UpgradeTask::Endpoint() const {
+    std::lock_guard guard(fieldsLock_);
+    return endpoint_;
+}
+
+void UpgradeTask::SetPort(int port) {
+    std::lock_guard guard(fieldsLock_);
+    endpoint_.port = port;
+}
+
+bool UpgradeTask::BackOnline() const {
+    std::lock_guard guard(fieldsLock_);
+    return backOnline_;
+}
+
+void UpgradeTask::ClearBackOnline() {
+    std::lock_guard guard(fieldsLock_);
+    backOnline_ = false;
+}
+
+void UpgradeTask::ReportBack(const CameraEndpoint& endpoint) {
+    std::lock_guard guard(fieldsLock_);
+    backOnline_ = true;
+    endpoint_ = endpoint;
+}
+
+void UpgradeTask::Attach(UpgradeManager* manager) {
+    std::unique_lock guard(attachLock_);
+    manager_ = manager;
+}
+
+void UpgradeTask::Detach() {
+    std::unique_lock guard(attachLock_);
+    manager_ = nullptr;
+}

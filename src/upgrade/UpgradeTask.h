@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+
+#include "net/ResultCodes.h"
+
+class UpgradeManager;
+
+// Where the camera's web interface answers; changes when the camera comes back after a reboot.
+struct CameraEndpoint {
+    QString scheme;
+    QString host;
+    int port = 0;
+};
+
+// One camera upgrade. Once its procedure thread runs, the thread owns it; the manager keeps a
+// shared reference in its active list, so an entry never outlives the object it points to.
+class UpgradeTask {
+public:
+    UpgradeTask(const QString& key, const CameraEndpoint& endpoint, const QString& userName,
+                const QString& password, bool family74xR, bool speedDome,
+                const QStringList& imageFiles);
+    UpgradeTask(const UpgradeTask&) = delete;
+    UpgradeTask& operator=(const UpgradeTask&) = delete;
+
+    const QString key;
+    const QString userName;
+    const QString password;
+    const bool family74xR;
+    const bool speedDome;
+
+    // Local paths of the images still to install. The upload worker takes the front while the
+    // procedure waits for it; nobody else touches the queue.
+    QQueue<QString> imageFiles;
+    // The latest result code; the upload worker writes it before the procedure joins it.
+    int result = HTTP_FAILED;
+
+    // Set by the procedure before the notice that the manager must tell apart.
+    std::atomic<bool> uploadPhaseEnded{false};
+    std::atomic<bool> finishing{false};
+
+    CameraEndpoint Endpoint() const;
+    void SetPort(int port);
+    bool BackOnline() const;
+    void ClearBackOnline();
+    // The camera was seen again, possibly on another address or scheme.
+    void ReportBack(const CameraEndpoint& endpoint);
+
+    // Runs call(manager) while the task is attached and returns whether it ran. Detaching waits
+    // for a call in progress, so a manager that detached its tasks is never reached afterwards.
+    template <typename Call>
+    bool WithManager(Call&& call) {
+        std::shared_lock guard(attachLock_);
+        if (manager_ == nullptr) return false;
+        call(*manager_);
+        return true;
+    }
+    void Attach(UpgradeManager* manager);
+    void Detach();
+
+private:
+    mutable std::mutex fieldsLock_;
+    CameraEndpoint endpoint_;
+    bool backOnline_ = false;
+
+    std::shared_mutex attachLock_;
+    UpgradeManager* manager_ = nullptr;
+};

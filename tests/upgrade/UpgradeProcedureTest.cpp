@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "UpgradeFakes.h"
+#include "app/CameraCredentialStore.h"
+#include "platform/Clock.h"
+#include "upgrade/UpgradeManager.h"
+#include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeThreads.h"
+
+namespace {
+
+const QString kKey = QStringLiteral("cam");
+
+struct TaskSpec {
+    QString scheme = QStringLiteral("http");
+    int port = 80;
+    bool family74xR = false;
+    bool speedDome = false;
+    QStringList images = {QStringLiteral("/lib/one.bin")};
+};
+
+class UpgradeProcedureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager.AddView(view);
+        manager.AddCameraControl(control);
+        savedDefaults = DefaultCameraCredentials();
+        SetDefaultCameraCredentials({QStringLiteral("factory"), QStringLiteral("factory-pw")});
+        // By default the camera comes back where it was.
+        control.SetReturnAddress(kKey, QStringLiteral("http"), kKey, 80);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
+        SetDefaultCameraCredentials(savedDefaults);
+    }
+
+    // Runs one task to its final notice and returns that notice.
+    RecordedNotice Run(const TaskSpec& spec = {}) {
+        manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
+                           QStringLiteral("pw"), spec.family74xR, spec.speedDome, spec.images);
+        EXPECT_TRUE(log.WaitFor(
+            [](const EventLog& l) { return !l.NoticesWithCode(NOTICE_FINISHED).empty(); }));
+        EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
+        const auto finished = log.NoticesWithCode(NOTICE_FINISHED);
+        return finished.empty() ? RecordedNotice{} : finished.back();
+    }
+    std::vector<int> Codes() const {
+        std::vector<int> codes;
+        for (const RecordedNotice& notice : log.Notices())
+            if (notice.code != NOTICE_PROGRESS) codes.push_back(notice.code);
+        return codes;
+    }
+
+    ScaledClock clock{1000};
+    EventLog log;
+    RecordingView view{log};
+    ScriptedCamera camera;
+    UpgradeManager manager{clock, camera};
+    FakeCameraControl control{manager, log};
+    CameraCredentials savedDefaults;
+};
+
+TEST_F(UpgradeProcedureTest, OrdinaryCameraWithOneImage) {
+    camera.OnCall(CameraCall::Fetch, QStringLiteral("ConfigFile.cgi?action=get"), -1, 0,
+                  QStringLiteral("name=KX-211R\r\nmodel=KX-211R\r\n"));
+    const RecordedNotice finished = Run();
+    EXPECT_EQ(finished.result, 0);
+    EXPECT_EQ(finished.seconds, 0);
+    EXPECT_EQ(finished.percent, 100);
+
+    const auto notices = log.Notices();
+    EXPECT_EQ(notices.front().code, NOTICE_PROGRESS);
+    EXPECT_EQ(notices.front().seconds, 510);
+    EXPECT_EQ(notices.front().percent, 0);
+    const auto uploadDone = log.NoticesWithCode(NOTICE_UPLOAD_DONE);
+    ASSERT_EQ(uploadDone.size(), 1u);
+    EXPECT_EQ(uploadDone[0].seconds, 340);
+    EXPECT_EQ(uploadDone[0].percent, 33);
+    EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
+
+    const auto calls = camera.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].url, QStringLiteral("http://cam:80/cgi-bin/system.cgi"));
+    EXPECT_EQ(calls[0].timeoutMs, 2000);
+    EXPECT_EQ(calls[1].url, QStringLiteral("http://cam:80/cgi-bin/ConfigFile.cgi?action=get"));
+    EXPECT_EQ(calls[1].timeoutMs, 10000);
+    EXPECT_EQ(calls[2].kind, CameraCall::FirmwareImage);
+    EXPECT_EQ(calls[2].url, QStringLiteral("http://cam:80/cgi-bin/upgradeFirmware.cgi"));
+    EXPECT_EQ(calls[2].path, QStringLiteral("/lib/one.bin"));
+    EXPECT_EQ(calls[3].kind, CameraCall::Configuration);
+    EXPECT_EQ(calls[3].url, QStringLiteral("http://cam:80/cgi-bin/ConfigFile.cgi"));
+    EXPECT_EQ(calls[3].payload, QStringLiteral("name=KX-210K\r\nmodel=KX-210K\r\n"));
+    for (const CameraCall& call : calls) {
+        EXPECT_EQ(call.userName, QStringLiteral("user"));
+        EXPECT_EQ(call.password, QStringLiteral("pw"));
+    }
+    // Forgotten once per reboot, then rechecked until back.
+    EXPECT_EQ(log.Count(UpgradeEvent::Forget), 2);
+    EXPECT_GE(log.Count(UpgradeEvent::Recheck), 4);
+}
+
+TEST_F(UpgradeProcedureTest, BudgetsOfTheFirstNotice) {
+    struct Case {
+        bool family74xR;
+        bool speedDome;
+        int images;
+        int budget;
+    } cases[] = {{false, false, 1, 510},   // 340 + 20 + 150
+                 {true, false, 2, 1195},   // 2 x 490 + 20 + 150 + 45
+                 {false, true, 1, 350},    // 340 + 10
+                 {false, true, 3, 1075}};  // 3 x 340 + 10 + 45
+    for (const Case& c : cases) {
+        log.Clear();
+        TaskSpec spec;
+        spec.family74xR = c.family74xR;
+        spec.speedDome = c.speedDome;
+        spec.images.clear();
+        for (int i = 0; i < c.images; ++i) spec.images << QStringLiteral("/lib/%1.bin").arg(i);
+        EXPECT_EQ(Run(spec).result, 0) << c.budget;
+        const auto notices = log.Notices();
+        EXPECT_EQ(notices.front().seconds, c.budget);
+        EXPECT_EQ(notices.front().percent, 0);
+        EXPECT_EQ(static_cast<int>(log.NoticesWithCode(NOTICE_UPLOAD_DONE).size()), c.images);
+    }
+}
+
+TEST_F(UpgradeProcedureTest, SlowUploadShowsTheEndOfItsWindow) {
+    // 400 s uploads outlast both windows (150 s, 300 s for the 74xR family).
+    camera.SetUploadDuration(&clock, 400000);
+    for (bool family74xR : {false, true}) {
+        log.Clear();
+        TaskSpec spec;
+        spec.family74xR = family74xR;
+        ASSERT_EQ(Run(spec).result, 0);
+        const int afterPreparation = family74xR ? 490 + 150 : 340 + 150;
+        const int windowEnd = afterPreparation - (family74xR ? 300 : 150);
+        std::vector<int> duringUpload;
+        for (const RecordedNotice& notice : log.Notices()) {
+            if (notice.code == NOTICE_UPLOAD_DONE) break;
+            duringUpload.push_back(notice.seconds);
+        }
+        // Countdown from the budget after preparation down to the window's end, where it stays.
+        ASSERT_GE(duringUpload.size(), 10u);
+        EXPECT_EQ(*std::min_element(duringUpload.begin(), duringUpload.end()), windowEnd);
+        EXPECT_EQ(duringUpload.back(), windowEnd);
+        EXPECT_EQ(duringUpload[duringUpload.size() - 20], windowEnd);
+        EXPECT_EQ(log.NoticesWithCode(NOTICE_UPLOAD_DONE)[0].seconds, windowEnd);
+    }
+}
+
+TEST_F(UpgradeProcedureTest, FailuresBeforeTheUpload) {
+    struct Case {
+        const char* name;
+        const char* failingUrl;
+        int times;
+        int code;
+        int expectedCalls;
+    } cases[] = {
+        {"first check refused", "system.cgi", 1, HTTP_UNAUTHORIZED, 1},
+        {"no configuration anywhere", "onfig", 2, HTTP_NOT_FOUND, 3},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        ScriptedCamera& cam = camera;
+        cam.OnNext(QString::fromLatin1(c.failingUrl), c.times, c.code);
+        const size_t callsBefore = cam.Calls().size();
+        const RecordedNotice finished = Run();
+        EXPECT_EQ(finished.result, c.code) << c.name;
+        EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}))
+            << c.name;
+        EXPECT_EQ(log.NoticesWithCode(NOTICE_FAILED_BEFORE_UPLOAD)[0].result, c.code);
+        EXPECT_EQ(cam.Calls().size() - callsBefore, static_cast<size_t>(c.expectedCalls)) << c.name;
+    }
+}
+
+TEST_F(UpgradeProcedureTest, ConfigurationFromTheDumpWhenConfigFileIsMissing) {
+    camera.On(QStringLiteral("ConfigFile.cgi?action=get"), HTTP_NOT_FOUND);
+    camera.On(QStringLiteral("configfile.dump?action=get"), 0, QStringLiteral("saved=1\r\n"));
+    EXPECT_EQ(Run().result, 0);
+    const auto restores = camera.CallsTo(QStringLiteral("/cgi-bin/ConfigFile.cgi"));
+    ASSERT_EQ(restores.back().kind, CameraCall::Configuration);
+    EXPECT_EQ(restores.back().payload, QStringLiteral("saved=1\r\n"));
+}
+
+TEST_F(UpgradeProcedureTest, HttpsCameraWithHttpDisabledGetsItEnabled) {
+    control.SetReturnAddress(kKey, QStringLiteral("https"), kKey, 443);
+    camera.On(QStringLiteral("http.cgi?action=get"), 0,
+              QStringLiteral("enabled=0\r\nport=8080\r\n"));
+    TaskSpec spec;
+    spec.scheme = QStringLiteral("https");
+    spec.port = 443;
+    EXPECT_EQ(Run(spec).result, 0);
+
+    const auto posts = camera.CallsTo(QStringLiteral("/cgi-bin/http.cgi"));
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].url, QStringLiteral("https://cam:443/cgi-bin/http.cgi?action=get"));
+    EXPECT_EQ(posts[0].timeoutMs, 10000);
+    EXPECT_EQ(posts[1].kind, CameraCall::PostForm);
+    EXPECT_EQ(posts[1].url, QStringLiteral("https://cam:443/cgi-bin/http.cgi"));
+    EXPECT_EQ(posts[1].payload, QStringLiteral("action=setAll&enabled=1&port=8080"));
+    EXPECT_EQ(posts[1].timeoutMs, 10000);
+    EXPECT_EQ(camera.Calls().back().kind, CameraCall::Configuration);
+    EXPECT_EQ(camera.Calls().back().url, QStringLiteral("http://cam:8080/cgi-bin/ConfigFile.cgi"));
+}
+
+TEST_F(UpgradeProcedureTest, HttpsCameraWithHttpEnabledIsOnlyAsked) {
+    control.SetReturnAddress(kKey, QStringLiteral("https"), kKey, 443);
+    camera.On(QStringLiteral("http.cgi?action=get"), 0, QStringLiteral("enabled=1\r\nport=81\r\n"));
+    TaskSpec spec;
+    spec.scheme = QStringLiteral("https");
+    spec.port = 443;
+    EXPECT_EQ(Run(spec).result, 0);
+    EXPECT_EQ(camera.CallsTo(QStringLiteral("/cgi-bin/http.cgi")).size(), 1u);
+    EXPECT_EQ(camera.Calls().back().url, QStringLiteral("http://cam:81/cgi-bin/ConfigFile.cgi"));
+}
+
+TEST_F(UpgradeProcedureTest, FailuresAfterTheUpload) {
+    struct Case {
+        const char* name;
+        bool https;
+        int postResult;
+        std::vector<int> restoreResults;
+        int expected;
+        int restoreCalls;
+    } cases[] = {
+        {"enabling HTTP fails", true, HTTP_TIMEOUT, {}, HTTP_TIMEOUT, 0},
+        {"restore refused twice",
+         false,
+         0,
+         {HTTP_UNAUTHORIZED, HTTP_UNAUTHORIZED},
+         HTTP_UNAUTHORIZED,
+         2},
+        {"configuration rejected", false, 0, {UPGRADE_CONFIG_REJECTED}, UPGRADE_CONFIG_REJECTED, 1},
+        {"restore not found", false, 0, {HTTP_NOT_FOUND}, HTTP_NOT_FOUND, 1},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        ScriptedCamera scripted;
+        UpgradeManager local(clock, scripted);
+        FakeCameraControl localControl(local, log);
+        local.AddView(view);
+        local.AddCameraControl(localControl);
+        localControl.SetReturnAddress(
+            kKey, c.https ? QStringLiteral("https") : QStringLiteral("http"), kKey, 443);
+        scripted.OnCall(CameraCall::PostForm, QStringLiteral("http.cgi"), -1, c.postResult);
+        for (int code : c.restoreResults)
+            scripted.OnCall(CameraCall::Configuration, QStringLiteral("ConfigFile.cgi"), 1, code);
+        local.AddUpgrade(c.https ? QStringLiteral("https") : QStringLiteral("http"), kKey, kKey,
+                         443, QStringLiteral("user"), QStringLiteral("pw"), false, false,
+                         {QStringLiteral("/lib/one.bin")});
+        ASSERT_TRUE(log.WaitFor(
+            [](const EventLog& l) { return !l.NoticesWithCode(NOTICE_FINISHED).empty(); }));
+        ASSERT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
+        EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FAILED_AFTER_UPLOAD,
+                                             NOTICE_FINISHED}))
+            << c.name;
+        EXPECT_EQ(log.NoticesWithCode(NOTICE_FAILED_AFTER_UPLOAD)[0].result, c.expected);
+        EXPECT_EQ(log.NoticesWithCode(NOTICE_FINISHED)[0].result, c.expected) << c.name;
+        int restores = 0;
+        for (const CameraCall& call : scripted.Calls())
+            restores += call.kind == CameraCall::Configuration ? 1 : 0;
+        EXPECT_EQ(restores, c.restoreCalls) << c.name;
+    }
+}
+
+TEST_F(UpgradeProcedureTest, RefusedRestoreIsRetriedWithTheDefaultCredentials) {
+    camera.OnCall(CameraCall::Configuration, QStringLiteral("ConfigFile.cgi"), 1,
+                  HTTP_UNAUTHORIZED);
+    EXPECT_EQ(Run().result, 0);
+    std::vector<CameraCall> restores;
+    for (const CameraCall& call : camera.Calls())
+        if (call.kind == CameraCall::Configuration) restores.push_back(call);
+    ASSERT_EQ(restores.size(), 2u);
+    EXPECT_EQ(restores[0].userName, QStringLiteral("user"));
+    EXPECT_EQ(restores[1].userName, QStringLiteral("factory"));
+    EXPECT_EQ(restores[1].password, QStringLiteral("factory-pw"));
+    EXPECT_EQ(restores[1].url, restores[0].url);
+    EXPECT_EQ(restores[1].payload, restores[0].payload);
+}
+
+TEST_F(UpgradeProcedureTest, CameraBackOnANewAddressGetsItsConfigurationThere) {
+    control.SetReturnAddress(kKey, QStringLiteral("http"), QStringLiteral("10.1.2.3"), 8081);
+    EXPECT_EQ(Run().result, 0);
+    EXPECT_EQ(camera.Calls().back().url,
+              QStringLiteral("http://10.1.2.3:8081/cgi-bin/ConfigFile.cgi"));
+}
+
+// Events after the last recheck: the loop's own notice, then the pauses, then the end.
+int ProgressNoticesAfterLastRecheck(const std::vector<UpgradeEvent>& events) {
+    int count = 0;
+    for (const UpgradeEvent& event : events) {
+        if (event.kind == UpgradeEvent::Recheck) count = 0;
+        if (event.kind == UpgradeEvent::Notice && event.notice.code == NOTICE_PROGRESS) ++count;
+    }
+    return count;
+}
+
+TEST_F(UpgradeProcedureTest, CameraLostAfterTheFirstOfTwoImages) {
+    for (bool speedDome : {false, true}) {
+        log.Clear();
+        control.SetRechecksUntilBack(kKey, -1);
+        const size_t callsBefore = camera.Calls().size();
+        TaskSpec spec;
+        spec.speedDome = speedDome;
+        spec.images = {QStringLiteral("/lib/first.bin"), QStringLiteral("/lib/second.bin")};
+        const RecordedNotice finished = Run(spec);
+        EXPECT_EQ(finished.result, UPGRADE_CAMERA_LOST);
+        EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
+
+        std::vector<CameraCall> uploads;
+        const auto calls = camera.Calls();
+        for (size_t i = callsBefore; i < calls.size(); ++i)
+            if (calls[i].kind == CameraCall::FirmwareImage ||
+                calls[i].kind == CameraCall::NamedImage)
+                uploads.push_back(calls[i]);
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].path, QStringLiteral("/lib/first.bin"));
+        EXPECT_EQ(calls.back().kind,
+                  speedDome ? CameraCall::NamedImage : CameraCall::FirmwareImage);
+        // The last recheck's notice, then the 45-second pause, before the end.
+        EXPECT_EQ(ProgressNoticesAfterLastRecheck(log.Events()), 1 + 45);
+    }
+}
+
+TEST_F(UpgradeProcedureTest, SpeedDomeSendsTheFileNameAsPartName) {
+    TaskSpec spec;
+    spec.speedDome = true;
+    spec.images = {QStringLiteral("/store/Quorvane/EQN-280R/v2/EQN280R_2.1.0.bin"),
+                   QStringLiteral("C:\\fw\\dome\\new image+1.bin")};
+    EXPECT_EQ(Run(spec).result, 0);
+
+    const auto calls = camera.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].url, QStringLiteral("http://cam:80/cgi-bin/admin/beforeupgrade.cgi"));
+    EXPECT_EQ(calls[0].timeoutMs, 30000);
+    EXPECT_EQ(calls[1].kind, CameraCall::NamedImage);
+    EXPECT_EQ(calls[1].path, spec.images[0]);
+    EXPECT_EQ(calls[1].partName, QStringLiteral("EQN280R_2.1.0.bin"));
+    EXPECT_EQ(calls[1].url, QStringLiteral("http://cam:80/cgi-bin/admin/firmwareupgrade.cgi"
+                                           "?filename=EQN280R_2.1.0.bin"));
+    EXPECT_EQ(calls[2].partName, QStringLiteral("new image+1.bin"));
+    EXPECT_EQ(calls[2].url, QStringLiteral("http://cam:80/cgi-bin/admin/firmwareupgrade.cgi"
+                                           "?filename=new%20image%2B1.bin"));
+}
+
+TEST_F(UpgradeProcedureTest, SpeedDomeRefusingTheAnnouncementGetsNoImage) {
+    camera.On(QStringLiteral("beforeupgrade.cgi"), HTTP_UNAUTHORIZED);
+    TaskSpec spec;
+    spec.speedDome = true;
+    EXPECT_EQ(Run(spec).result, HTTP_UNAUTHORIZED);
+    EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
+    EXPECT_EQ(camera.Calls().size(), 1u);
+}
+
+TEST_F(UpgradeProcedureTest, FailedUploadEndsTheTaskAndSkipsLaterImages) {
+    camera.OnCall(CameraCall::FirmwareImage, QStringLiteral("upgradeFirmware.cgi"), 1,
+                  HTTP_CANNOT_CONNECT);
+    TaskSpec spec;
+    spec.images = {QStringLiteral("/lib/a.bin"), QStringLiteral("/lib/b.bin")};
+    EXPECT_EQ(Run(spec).result, HTTP_CANNOT_CONNECT);
+    const auto uploadDone = log.NoticesWithCode(NOTICE_UPLOAD_DONE);
+    ASSERT_EQ(uploadDone.size(), 1u);
+    EXPECT_EQ(uploadDone[0].seconds, 0);
+    EXPECT_EQ(uploadDone[0].percent, 100);
+    EXPECT_EQ(uploadDone[0].result, HTTP_CANNOT_CONNECT);
+    EXPECT_EQ(camera.CallsTo(QStringLiteral("upgradeFirmware.cgi")).size(), 1u);
+    EXPECT_EQ(log.Count(UpgradeEvent::Forget), 0);
+}
+
+}  // namespace
