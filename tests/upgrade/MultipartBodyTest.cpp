@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "StoredImageFile.h"
 #include "net/ResultCodes.h"
 #include "support/TempDir.h"
 #include "upgrade/MultipartBody.h"
@@ -11,19 +12,6 @@ namespace {
 
 const QByteArray kDelimiter = QByteArrayLiteral("-----------------------------7da1a92410444");
 const QByteArray kConfigDelimiter = QByteArrayLiteral("-----------------------------7da1a92410");
-
-// A stored image file: 4-byte little-endian length, then the image.
-QString WriteStoredImage(const TempDir& dir, const QString& name, const QByteArray& image) {
-    const QString path = dir.File(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    const quint32 length = static_cast<quint32>(image.size());
-    const char header[4] = {char(length & 0xFF), char((length >> 8) & 0xFF),
-                            char((length >> 16) & 0xFF), char((length >> 24) & 0xFF)};
-    file.write(header, 4);
-    file.write(image);
-    return path;
-}
 
 QByteArray ReadInChunks(const MultipartBody& body, size_t chunk) {
     MultipartBodySource source(body);
