@@ -165,6 +165,25 @@ QStringList FakeDiskSpace::Queried() const {
     return queried_;
 }
 
+void GateClock::SleepMs(uint32_t) {
+    std::unique_lock guard(lock_);
+    ++sleepers_;
+    changed_.notify_all();
+    changed_.wait_for(guard, std::chrono::seconds(30), [this] { return open_; });
+    --sleepers_;
+}
+
+bool GateClock::WaitForSleeper(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, timeout, [this] { return sleepers_ > 0; });
+}
+
+void GateClock::Open() {
+    std::lock_guard guard(lock_);
+    open_ = true;
+    changed_.notify_all();
+}
+
 QByteArray ImageFile(const QByteArray& body) {
     const uint32_t n = static_cast<uint32_t>(body.size());
     QByteArray bytes;

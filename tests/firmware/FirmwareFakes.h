@@ -15,6 +15,7 @@
 
 #include "firmware/FirmwareTransport.h"
 #include "firmware/FirmwareView.h"
+#include "platform/Clock.h"
 #include "platform/Connectivity.h"
 #include "platform/DiskSpace.h"
 
@@ -110,6 +111,24 @@ private:
     mutable std::mutex lock_;
     std::optional<uint64_t> bytes_ = uint64_t(1) << 40;
     QStringList queried_;
+};
+
+// Waits of the download manager block on a gate that the test opens (then every wait passes at
+// once), so that a test can change the server between a failed attempt and its retry.
+class GateClock : public IClock {
+public:
+    uint64_t TickMs() override { return SystemClock().TickMs(); }
+    void SleepMs(uint32_t ms) override;
+    QDateTime LocalNow() override { return QDateTime::currentDateTime(); }
+    // True once a wait is blocked on the closed gate.
+    bool WaitForSleeper(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    void Open();
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int sleepers_ = 0;
 };
 
 // An image file as the file sink writes it: 4-byte little-endian length, then the bytes.

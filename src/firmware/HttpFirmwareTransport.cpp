@@ -1,0 +1,28 @@
+#include "firmware/HttpFirmwareTransport.h"
+
+#include "firmware/DownloadItem.h"
+#include "net/HttpBase.h"
+#include "net/HttpDownload.h"
+#include "net/HttpRequests.h"
+
+HttpFirmwareTransport::HttpFirmwareTransport(IClock& clock, int timeoutMs)
+    : clock_(clock), timeoutMs_(timeoutMs) {}
+
+int HttpFirmwareTransport::FetchCatalogue(const QString& url, QString& text) {
+    CHTTPBase sink;
+    QString body;
+    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), url, body, true);
+    if (result == 0) text = body;
+    return result;
+}
+
+int HttpFirmwareTransport::FetchImage(DownloadItem& item, const QString& series, int32_t laterBytes,
+                                      int32_t jobBytes) {
+    CHTTPDownload sink(clock_);
+    sink.item = &item;
+    sink.name = series;
+    sink.LaterBytes = laterBytes;
+    sink.JobBytes = jobBytes;
+    QString target = item.LocalPath;
+    return HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "firmware/FirmwareTransport.h"
+
+class IClock;
+
+// The firmware server over the HTTP layer: text sink for the catalogue, resumable file sink for
+// the images; both with the server's certificate verified.
+class HttpFirmwareTransport : public IFirmwareTransport {
+public:
+    static constexpr int TIMEOUT_MS = 30000;
+
+    // The clock times the file sink's progress reports; tests shorten the time-out.
+    explicit HttpFirmwareTransport(IClock& clock, int timeoutMs = TIMEOUT_MS);
+    int FetchCatalogue(const QString& url, QString& text) override;
+    int FetchImage(DownloadItem& item, const QString& series, int32_t laterBytes,
+                   int32_t jobBytes) override;
+
+private:
+    IClock& clock_;
+    const int timeoutMs_;
+};

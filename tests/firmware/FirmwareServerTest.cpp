@@ -1,0 +1,252 @@
+// The firmware side against a real HTTPS firmware server on 127.0.0.1: catalogue check,
+// downloads with resume, server faults, certificate verification.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <thread>
+
+#include "FirmwareLibrary.h"
+#include "FirmwareServer.h"
+#include "firmware/DownloadStates.h"
+#include "support/TempDir.h"
+
+namespace {
+
+QByteArray RandomBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(static_cast<quint32>(size));
+    for (char& c : bytes) c = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+FirmwareServer::Image MakeImage(const QString& series, const QString& model,
+                                const QString& fileName, int size) {
+    return {
+        series,   model, QStringLiteral("H1"), QStringLiteral("2.0"), fileName, RandomBytes(size),
+        QString()};
+}
+
+qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+// Waits until the file at `path` has grown past `bytes`.
+bool WaitGrown(const QString& path, qint64 bytes) {
+    for (int i = 0; i < 20000 && FileSize(path) <= bytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return FileSize(path) > bytes;
+}
+
+class FirmwareServerTest : public ::testing::Test {
+protected:
+    QString Stored(const QString& name) const { return dir.File(name); }
+
+    TempDir dir;
+    FirmwareServer server;
+    ScaledClock fast{100.0};  // retry waits of 50 ms
+};
+
+TEST_F(FirmwareServerTest, CatalogueToVerifiedImagesAndBackAfterARestart) {
+    const auto a1 =
+        MakeImage(QStringLiteral("A"), QStringLiteral("M1"), QStringLiteral("a1.bin"), 250000);
+    const auto a2 =
+        MakeImage(QStringLiteral("A"), QStringLiteral("M2"), QStringLiteral("a2.bin"), 1000);
+    auto b1 = MakeImage(QStringLiteral("B"), QStringLiteral("M3"), QStringLiteral("b.bin"), 5000);
+    auto b2 = b1;
+    b2.model = QStringLiteral("M4");  // two records share one image
+    for (const auto& image : {a1, a2, b1, b2}) server.Add(image);
+    server.PublishCatalogue();
+    {
+        FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+        ASSERT_TRUE(lib.LoadAndCheck());
+        EXPECT_EQ(
+            lib.view.Events(),
+            QStringList({QStringLiteral("BusyBegin"), QStringLiteral("SeriesFound A 0 0"),
+                         QStringLiteral("SeriesFound A 0 0"), QStringLiteral("SeriesFound B 0 0"),
+                         QStringLiteral("SeriesFound B 0 0"), QStringLiteral("CheckCompleted"),
+                         QStringLiteral("BusyEnd")}));
+        lib.control.DownloadSeries(QStringLiteral("A"));
+        lib.control.DownloadSeries(QStringLiteral("B"));
+        ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+        ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress B 2 0 100")));
+        EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 2);
+        EXPECT_EQ(lib.view.Count(QStringLiteral("Progress B 1 0 100")), 1);
+        lib.firmware.SetSeriesChecked(QStringLiteral("A"), true);
+    }
+    for (const auto& image : {a1, a2, b1})
+        EXPECT_EQ(ReadFile(Stored(image.fileName)), ImageFile(image.body))
+            << image.fileName.toStdString();
+    const auto requests = server.RequestsFor(QStringLiteral("a1.bin"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].HeaderCount("Range"), 0);
+    EXPECT_EQ(server.RequestsFor(QStringLiteral("b.bin")).size(), 1u);
+    const QByteArray store = ReadFile(Stored(QStringLiteral("firmware.xml")));
+    EXPECT_TRUE(
+        store.contains("Series=\"A\" Checked=\"1\" ProductName=\"M1\" Model=\"M1\" "
+                       "HWVer=\"H1\" FWVer=\"2.0\" Filename=\"a1.bin\""));
+    EXPECT_TRUE(store.endsWith("</Firmwares>"));
+
+    // After a restart the library is complete: nothing is fetched again.
+    FirmwareLibrary again(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(again.LoadAndCheck());
+    EXPECT_TRUE(again.view.Events().contains(QStringLiteral("SeriesFound A 1 0")));
+    again.control.DownloadSeries(QStringLiteral("A"));
+    again.control.DownloadSeries(QStringLiteral("B"));
+    EXPECT_EQ(again.view.Outcomes().mid(again.view.Outcomes().indexOf("BusyEnd") + 1),
+              QStringList({QStringLiteral("Requested A 1"), QStringLiteral("Requested B 1")}));
+    EXPECT_EQ(server.RequestsFor(QStringLiteral("a1.bin")).size(), 1u);
+    QStringList versions, paths;
+    ASSERT_TRUE(again.firmware.FindFirmwareForCamera(QStringLiteral("M4"), QStringLiteral("H1"),
+                                                     QStringLiteral("M4"), versions, paths));
+    EXPECT_EQ(paths, QStringList({Stored(QStringLiteral("b.bin"))}));
+}
+
+TEST_F(FirmwareServerTest, UnverifiedOrMissingCatalogueChangesNothing) {
+    // A store with series A; every catalogue below would remove it if it were accepted.
+    const QByteArray body = "stored image";
+    WriteFile(Stored(QStringLiteral("a.bin")), ImageFile(body));
+    WriteFile(Stored(QStringLiteral("firmware.xml")),
+              QStringLiteral("<Firmwares><Firmware Series=\"A\" Checked=\"1\" Model=\"M\" "
+                             "FWVer=\"1\" Filename=\"a.bin\" MD5=\"%1\" Size=\"12\"/></Firmwares>")
+                  .arg(Md5Hex(body))
+                  .toUtf8());
+    server.Add(
+        MakeImage(QStringLiteral("Other"), QStringLiteral("X"), QStringLiteral("x.bin"), 10));
+    server.PublishCatalogue();
+    TestHttpServer untrusted(TestCertificates::Shared().SelfSigned());
+    untrusted.Serve("/fw/Firmware_V2.xml", ReadFile(Stored(QStringLiteral("firmware.xml"))));
+    TestHttpServer plain;
+    const struct {
+        const char* name;
+        QString url;
+    } cases[] = {
+        {"no server URL", QString()},
+        {"certificate of an unknown CA", untrusted.Url(QStringLiteral("/fw"))},
+        {"catalogue not found", server.Http().Url(QStringLiteral("/elsewhere"))},
+        {"nothing listening", QStringLiteral("https://127.0.0.1:%1").arg(UnusedLocalPort())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareLibrary lib(dir.Path(), c.url, fast, 2000);
+        ASSERT_TRUE(lib.LoadAndCheck());
+        EXPECT_EQ(lib.view.Events(),
+                  QStringList({QStringLiteral("BusyBegin"), QStringLiteral("SeriesFound A 1 0"),
+                               QStringLiteral("CheckCompleted"), QStringLiteral("BusyEnd")}));
+        EXPECT_EQ(lib.firmware.GetRecordCount(QStringLiteral("A")), 1);
+        EXPECT_TRUE(QFileInfo::exists(Stored(QStringLiteral("a.bin"))));
+    }
+    EXPECT_EQ(untrusted.Requests().size(), 0u);  // the TLS handshake already failed
+}
+
+TEST_F(FirmwareServerTest, NotFoundImageIsRetriedUntilCancelled) {
+    server.Add(MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 100));
+    server.PublishCatalogue();
+    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::NotFound);
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    for (int i = 0; i < 20000 && server.RequestsFor(QStringLiteral("a.bin")).size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(server.RequestsFor(QStringLiteral("a.bin")).size(), 3u);
+    lib.control.CancelSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 4 0 100")));
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 0);
+    EXPECT_EQ(lib.view.Count(QStringLiteral("AllDone")), 0);
+}
+
+TEST_F(FirmwareServerTest, DroppedConnectionIsRetriedWithARange) {
+    const auto image =
+        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 300000);
+    server.Add(image);
+    server.PublishCatalogue();
+    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::Drop, 120000);
+    GateClock gate;
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), gate);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(gate.WaitForSleeper());  // the attempt failed; its retry waits
+    const qint64 partial = FileSize(Stored(QStringLiteral("a.bin")));
+    EXPECT_GT(partial, 4);
+    EXPECT_LT(partial, 300004);
+    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::None);
+    gate.Open();
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 1);
+    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
+    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+}
+
+TEST_F(FirmwareServerTest, StalledTransferResumesAtTheNextRequest) {
+    const auto image =
+        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 200000);
+    server.Add(image);
+    server.PublishCatalogue();
+    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::Stall, 150000);
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast, 1000);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+    EXPECT_EQ(
+        lib.view.Outcomes().filter(QStringLiteral("Progress")),
+        QStringList({QStringLiteral("Progress A 8 0 100"), QStringLiteral("Progress A 2 0 100")}));
+    ASSERT_TRUE(lib.WaitIdle());  // the job is reported done just before it leaves the list
+    // Reads fill 102,400-byte chunks: the first one reached the file before the stall.
+    const qint64 partial = FileSize(Stored(QStringLiteral("a.bin")));
+    EXPECT_EQ(partial, 4 + 102400);
+
+    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::None);
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 1 0 100")));
+    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
+    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+}
+
+TEST_F(FirmwareServerTest, IgnoredRangeStillEndsWithTheVerifiedImage) {
+    const auto image =
+        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 50000);
+    server.Add(image);
+    server.PublishCatalogue();
+    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::IgnoreRange);
+    WriteFile(Stored(QStringLiteral("a.bin")), ImageFile(image.body).left(20004));
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+    EXPECT_EQ(server.RequestsFor(QStringLiteral("a.bin")).at(0).Header("Range"), "bytes=20000-");
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 1);
+    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+}
+
+TEST_F(FirmwareServerTest, FullDiskStopsTheTransferWhichResumesLater) {
+    const auto image =
+        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 3000000);
+    server.Add(image);
+    server.PublishCatalogue();
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(WaitGrown(Stored(QStringLiteral("a.bin")), 300000));
+    lib.disk.Set(400ull * 1024 * 1024);
+    lib.control.CheckDiskSpace();
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 16 0 100")));
+    EXPECT_EQ(lib.view.Count(QStringLiteral("DiskFull")), 1);
+    ASSERT_TRUE(lib.WaitIdle());
+    const qint64 partial = FileSize(Stored(QStringLiteral("a.bin")));
+    EXPECT_LT(partial, 3000004);
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 0);
+
+    lib.disk.Set(600ull * 1024 * 1024);
+    lib.control.CheckDiskSpace();
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 1 0 100")));
+    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
+    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+}
+
+}  // namespace
