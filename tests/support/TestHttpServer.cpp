@@ -20,6 +20,25 @@ namespace {
 constexpr size_t kPieceBytes = 64 * 1024;
 constexpr int kServerThreads = 16;
 constexpr int kMidBodyStallMs = 30000;
+constexpr char kStashedContentType[] = "X-Test-Server-Content-Type";
+
+// The library parses multipart bodies into parts instead of keeping them; the server must see
+// (and record) them raw, so their Content-Type is set aside before the body is read ...
+void StashMultipartContentType(httplib::Request& request) {
+    auto found = request.headers.find("Content-Type");
+    if (found == request.headers.end() || found->second.rfind("multipart/form-data", 0) != 0)
+        return;
+    request.headers.emplace(kStashedContentType, found->second);
+    request.headers.erase(found);
+}
+
+// ... and put back before anything looks at the request.
+void RestoreContentType(httplib::Request& request) {
+    auto found = request.headers.find(kStashedContentType);
+    if (found == request.headers.end()) return;
+    request.headers.emplace("Content-Type", found->second);
+    request.headers.erase(found);
+}
 
 // Reads body bytes from `start` on; pos counts from there.
 using PieceReader = std::function<QByteArray(size_t pos, size_t length)>;
@@ -86,6 +105,10 @@ void TestHttpServer::Start() {
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
+    server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        StashMultipartContentType(const_cast<httplib::Request&>(request));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server_->Get(".*", dispatch);
     server_->Post(".*", dispatch);
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -167,8 +190,10 @@ void TestHttpServer::WaitUnlessStopping(int ms) {
 }
 
 void TestHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
+    auto& editable = const_cast<httplib::Request&>(request);
+    RestoreContentType(editable);
     // Ranges are answered by the routes themselves (or ignored on purpose), never by the library.
-    const_cast<httplib::Request&>(request).ranges.clear();
+    editable.ranges.clear();
     RecordedRequest record{request.method, request.path, request.target, {}, request.body};
     for (const auto& header : request.headers) record.headers.push_back(header);
     Handler handler;
