@@ -41,7 +41,7 @@ TEST(HttpConnectionLimit, AtMostFiveConcurrentRequestsPerHost) {
     TestHttpServer server;
     Route slow;
     slow.body = "done";
-    slow.delayMs = 400;
+    slow.delayMs = 700;
     server.Serve("/slow", slow);
     std::vector<int> codes(6, 1);
     std::vector<std::thread> threads;

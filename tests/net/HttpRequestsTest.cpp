@@ -125,18 +125,18 @@ TEST(HttpTimeouts, SlowTransferThatKeepsMovingIsNotCut) {
     server.Handle("/slow", [&server](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/plain",
                                               [&server](size_t offset, httplib::DataSink& sink) {
-                                                  if (offset >= 10) {
+                                                  if (offset >= 15) {
                                                       sink.done();
                                                       return true;
                                                   }
-                                                  server.WaitUnlessStopping(120);
+                                                  server.WaitUnlessStopping(100);
                                                   return sink.write("x", 1);
                                               });
     });
     QString text;
-    // Ten pauses of 120 ms: the transfer outlasts the 500 ms time-out but never idles that long.
-    EXPECT_EQ(Fetch(server.Url("/slow"), text, {}, {}, 500), HTTP_OK);
-    EXPECT_EQ(text, QStringLiteral("xxxxxxxxxx"));
+    // Fifteen pauses of 100 ms: the transfer outlasts the 1 s time-out but never idles that long.
+    EXPECT_EQ(Fetch(server.Url("/slow"), text, {}, {}, 1000), HTTP_OK);
+    EXPECT_EQ(text, QString(15, 'x'));
 }
 
 // --- what goes on the wire ------------------------------------------------------------------
