@@ -70,6 +70,7 @@ bool ParseCamera(const QJsonObject& o, CameraConfig& c, std::string& error) {
     c.announcedModel = Text(o, "announcedModel", c.modelName);
     c.broadcastModel2 = Text(o, "broadcastModel2", c.broadcastModel2);
     c.productName = Text(o, "productName", c.modelName);
+    c.nvramProductName = Text(o, "nvramProductName", c.productName);
     c.brandModel = Text(o, "brandModel", c.productName);
     c.cpuinfo = Text(o, "cpuinfo", c.cpuinfo);
     c.hardwareVersion = Text(o, "hardwareVersion", c.hardwareVersion);

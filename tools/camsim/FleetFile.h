@@ -20,8 +20,9 @@ struct CameraConfig {
     std::string modelDescription = "Network Camera";
     std::string announcedModel;          // broadcast reply field 0; default modelName
     std::string broadcastModel2 = "SD";  // broadcast reply field 1
-    std::string productName;             // "product_name=" and the nvram answer; default modelName
-    std::string brandModel;              // "root.Brand.ProdShortName="; default productName
+    std::string productName;             // "product_name="; default modelName
+    std::string nvramProductName;  // "nvram get DeviceBasicInfo.productName"; default productName
+    std::string brandModel;        // "root.Brand.ProdShortName="; default productName
     std::string cpuinfo =
         "Processor\t: ARM926EJ-S rev 5 (v5l)";  // the cpuinfo line offered to grep
     std::string hardwareVersion = "V1";

@@ -22,9 +22,10 @@ bool ParamList(CgiContext& context) {
     if (context.request.get_param_value("action") != "list") return false;
     const std::string group = context.request.get_param_value("group");
     if (group == "Brand") {
-        AnswerText(context,
-                   Line(camera, "root.Brand.Brand=", camera.Config().manufacturer) +
-                       Line(camera, "root.Brand.ProdShortName=", camera.Config().brandModel));
+        std::string body = Line(camera, "root.Brand.Brand=", camera.Config().manufacturer);
+        if (!camera.Config().brandModel.empty())
+            body += Line(camera, "root.Brand.ProdShortName=", camera.Config().brandModel);
+        AnswerText(context, body);
         return true;
     }
     if (group == "Properties") {
@@ -80,7 +81,7 @@ bool SystemGT(CgiContext& context) {
         return true;
     }
     if (command == "nvram get DeviceBasicInfo.productName") {
-        AnswerText(context, camera.Config().productName + camera.Config().lineEnd);
+        AnswerText(context, camera.Config().nvramProductName + camera.Config().lineEnd);
         return true;
     }
     return false;

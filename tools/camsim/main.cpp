@@ -21,6 +21,7 @@
 #include "NetnsGuard.h"
 #include "SelfSignedCert.h"
 #include "Simulation.h"
+#include "UpgradeCgis.h"
 
 using namespace camsim;
 
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
 
     CgiRegistry registry;
     RegisterDeviceDescription(registry);
+    RegisterUpgradeCgis(registry);
     RegisterIdentityCgis(registry);
 
     HttpAuth auth;

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Runs a command inside private network namespaces so that discovery traffic (UDP broadcast,
+# SSDP multicast) never reaches the machine's real interfaces.
+#
+#   netns.sh run [--cams N] [--cam-cmd CMD] [--keep-going] -- COMMAND [ARG...]
+#
+# Layout of one run (names unique per run, everything removed on exit, also after a failure):
+#   <p>-hub   bridge br0 joining the two veth pairs below
+#   <p>-tool  eth0 10.77.0.1/16: COMMAND runs here
+#   <p>-cams  eth0 10.77.0.2/16 plus N camera addresses 10.77.1.1, 10.77.1.2, ... (250 per /24)
+# COMMAND gets these variables:
+#   FUT_NETNS_TOOL, FUT_NETNS_CAMS   namespace names (start camera simulators with
+#                                    `ip netns exec "$FUT_NETNS_CAMS" ...`)
+#   FUT_NETNS_IFACE                  the interface in both namespaces (eth0)
+#   FUT_NETNS_TOOL_ADDR              10.77.0.1
+#   FUT_NETNS_CAM_ADDRS              the camera addresses, separated by blanks
+#   FUT_NETNS_DIR                    a scratch folder removed afterwards
+# --cam-cmd runs CMD (through bash -c) in the cams namespace in the background before COMMAND;
+# it sees FUT_NETNS_READY and the harness waits (15 s at most) until that file exists, so
+# `camsim --fleet F --ready-file "$FUT_NETNS_READY"` is ready when COMMAND starts.
+# Without root or `ip netns`, COMMAND runs unchanged with FUT_NETNS_UNAVAILABLE set to the reason
+# (tests skip on it); the exit code is COMMAND's.
+set -euo pipefail
+
+usage() { sed -n '2,22p' "$0" >&2; exit 2; }
+
+[ "${1:-}" = "run" ] || usage
+shift
+cams=0
+cam_cmd=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cams) cams="$2"; shift 2 ;;
+    --cam-cmd) cam_cmd="$2"; shift 2 ;;
+    --) shift; break ;;
+    *) usage ;;
+  esac
+done
+[ $# -gt 0 ] || usage
+case "$cams" in ''|*[!0-9]*) usage ;; esac
+if [ "$cams" -gt 2500 ]; then echo "netns: at most 2500 camera addresses" >&2; exit 2; fi
+
+unavailable=""
+if [ "$(id -u)" -ne 0 ]; then
+  unavailable="network namespaces need root (run as root, as CI does)"
+elif ! command -v ip >/dev/null 2>&1; then
+  unavailable="the ip command (iproute2) is missing"
+fi
+probe="futprobe$$"
+if [ -z "$unavailable" ] && ! ip netns add "$probe" 2>/dev/null; then
+  unavailable="ip netns is not supported here"
+fi
+[ -z "$unavailable" ] && ip netns delete "$probe"
+if [ -n "$unavailable" ]; then
+  echo "netns: $unavailable; running without namespaces" >&2
+  FUT_NETNS_UNAVAILABLE="$unavailable" exec "$@"
+fi
+
+prefix="fut$$$(head -c3 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+hub="$prefix-hub"
+tool="$prefix-tool"
+camns="$prefix-cams"
+scratch="$(mktemp -d)"
+cam_pid=""
+
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM
+  if [ -n "$cam_pid" ]; then kill "$cam_pid" 2>/dev/null || true; fi
+  for ns in "$tool" "$camns" "$hub"; do
+    if ip netns list | grep -qw "$ns"; then
+      # Only processes of this run live in these namespaces.
+      for pid in $(ip netns pids "$ns" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+    fi
+  done
+  sleep 0.2
+  for ns in "$tool" "$camns" "$hub"; do
+    if ip netns list | grep -qw "$ns"; then
+      for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
+      ip netns delete "$ns" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+ip netns add "$hub"
+ip netns add "$tool"
+ip netns add "$camns"
+# Every link is created inside a namespace of this run: the machine's own namespace never sees one.
+ip -n "$hub" link add br0 type bridge
+ip -n "$hub" link set br0 type bridge mcast_snooping 0
+ip -n "$hub" link add t0 type veth peer name eth0 netns "$tool"
+ip -n "$hub" link add c0 type veth peer name eth0 netns "$camns"
+for l in t0 c0; do
+  ip -n "$hub" link set "$l" master br0
+  ip -n "$hub" link set "$l" up
+done
+ip -n "$hub" link set br0 up
+ip -n "$tool" addr add 10.77.0.1/16 dev eth0
+ip -n "$camns" addr add 10.77.0.2/16 dev eth0
+addresses=""
+for ((i = 0; i < cams; i++)); do
+  a="10.77.$((1 + i / 250)).$((1 + i % 250))"
+  addresses+="$a "
+done
+if [ "$cams" -gt 0 ]; then
+  for a in $addresses; do echo "addr add $a/16 dev eth0"; done | ip -n "$camns" -batch -
+fi
+for ns in "$tool" "$camns"; do
+  ip -n "$ns" link set lo up
+  ip -n "$ns" link set eth0 up
+done
+
+export FUT_NETNS_TOOL="$tool" FUT_NETNS_CAMS="$camns" FUT_NETNS_IFACE=eth0
+export FUT_NETNS_TOOL_ADDR=10.77.0.1 FUT_NETNS_CAM_ADDRS="${addresses% }" FUT_NETNS_DIR="$scratch"
+
+if [ -n "$cam_cmd" ]; then
+  export FUT_NETNS_READY="$scratch/ready.json"
+  ip netns exec "$camns" bash -c "$cam_cmd" &
+  cam_pid=$!
+  for ((t = 0; t < 150; t++)); do
+    [ -e "$FUT_NETNS_READY" ] && break
+    if ! kill -0 "$cam_pid" 2>/dev/null; then echo "netns: --cam-cmd ended early" >&2; exit 1; fi
+    sleep 0.1
+  done
+  [ -e "$FUT_NETNS_READY" ] || { echo "netns: --cam-cmd did not write \$FUT_NETNS_READY" >&2; exit 1; }
+fi
+
+set +e
+ip netns exec "$tool" "$@"
+status=$?
+set -e
+exit "$status"

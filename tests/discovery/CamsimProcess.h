@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// Runs the camera simulator for a test: from a fleet (the JSON "cameras" array) it writes the
+// fleet file, starts camsim (inside the given network namespace, or here with --http-only) and
+// waits until every camera listens. The process ends with the object.
+class CamsimProcess {
+public:
+    CamsimProcess() = default;
+    ~CamsimProcess();
+    CamsimProcess(const CamsimProcess&) = delete;
+    CamsimProcess& operator=(const CamsimProcess&) = delete;
+
+    // False with a message when camsim did not come up within 15 seconds.
+    bool Start(const QJsonArray& cameras, const QString& networkNamespace, QString& error);
+    void Stop();
+
+    // Ports the camera with this MAC address bound (its fleet entry may ask for any free port).
+    int HttpPort(const QString& mac) const;
+    int HttpsPort(const QString& mac) const;
+    QString Output() const;
+
+private:
+    QJsonObject ReadyEntry(const QString& mac) const;
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QJsonArray ready_;
+};
+
+// Path of the camsim program built beside the tests.
+QString CamsimPath();

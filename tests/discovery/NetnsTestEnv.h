@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The namespaces that scripts/netns/netns.sh made for this test run.
+struct NetnsTestEnv {
+    QString toolNamespace;
+    QString camsNamespace;
+    QString interfaceName;  // the tool namespace's only interface
+    QString toolAddress;
+    QStringList camAddresses;
+};
+
+// True when this process runs inside the harness's tool namespace. Otherwise `skipReason` says
+// why not; tests that send discovery traffic must skip then, so they never search on the
+// machine's own interfaces.
+bool ReadNetnsTestEnv(NetnsTestEnv& env, QString& skipReason);

@@ -1,0 +1,163 @@
+// The reply handlers of both searches, fed directly (no datagrams), against simulated cameras on
+// 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CamsimProcess.h"
+#include "SearchWait.h"
+#include "TestListener.h"
+#include "app/CameraCredentialStore.h"
+#include "discovery/CQVBroadcastSearch.h"
+#include "discovery/CQVUPnPSearch.h"
+#include "net/HttpRequests.h"
+
+namespace {
+
+QJsonObject Camera(const QString& mac, QJsonObject fields) {
+    fields.insert("mac", mac);
+    fields.insert("address", "127.0.0.1");
+    fields.insert("httpPort", 0);
+    fields.insert("httpsPort", 0);
+    return fields;
+}
+
+ReplyBuffer Reply(const QByteArray& text) {
+    ReplyBuffer reply;
+    std::memcpy(reply.bytes.data(), text.constData(), static_cast<size_t>(text.size()) + 1);
+    return reply;
+}
+
+class ReplyHandlerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        HttpInitialize();
+        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
+        const QJsonArray fleet{
+            Camera("02:00:00:00:00:01",
+                   {{"modelName", "EQN-280R-Z30"}, {"firmwareVersion", "gk1.2.3NSA"}}),
+            Camera("02:00:00:00:00:02",
+                   {{"modelName", "QC-3120"}, {"productName", "QC-3120-IR"}, {"auth", "digest"}}),
+            Camera("02:00:00:00:00:03",
+                   {{"modelName", "Quorvane-74xR"}, {"productName", "KX-740R"}}),
+            Camera("02:00:00:00:00:04", {{"modelName", "QC-2000"}, {"password", "other"}}),
+            Camera("02:00:00:00:00:05", {{"modelName", "EQN-280R"},
+                                         {"manufacturer", ""},
+                                         {"friendlyName", ""},
+                                         {"firmwareVersion", "gk9NSA"}}),
+            Camera("02:00:00:00:00:06", {{"modelDescription", "Wireless Router"}}),
+            Camera("02:00:00:00:00:07", {{"modelName", "QN-NVR16"}}),
+            Camera("02:00:00:00:00:08", {{"presentationUrl", "/index.html"}}),
+            Camera("02:00:00:00:00:09", {{"manufacturer", "Acme"}}),
+            Camera("02:00:00:00:00:0a", {{"faults", QJsonArray{"omit-element=UDN"}}}),
+            Camera("02:00:00:00:00:0b", {{"faults", QJsonArray{"status=/description.xml:404"}}}),
+            Camera("02:00:00:00:00:0c", {{"faults", QJsonArray{"delay=/description.xml:800"}}}),
+            Camera("02:00:00:00:00:0d", {{"scheme", "https"}, {"modelName", "QC-5000"}}),
+        };
+        camsim_ = new CamsimProcess;
+        QString error;
+        ASSERT_TRUE(camsim_->Start(fleet, QString(), error)) << error.toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete camsim_;
+        camsim_ = nullptr;
+    }
+
+    static QByteArray Location(const char* mac) {
+        return "http://127.0.0.1:" + QByteArray::number(camsim_->HttpPort(mac)) +
+               "/description.xml";
+    }
+    static QByteArray DomeReply(const char* mac, const char* model, int port) {
+        return QByteArray("VidaDoruz,01,") + model + ",SD,Dome,127.0.0.1," +
+               QByteArray::number(port) + ",255.0.0.0,0.0.0.0,0.0.0.0," + mac + ",x";
+    }
+
+    static CamsimProcess* camsim_;
+};
+
+CamsimProcess* ReplyHandlerTest::camsim_ = nullptr;
+
+TEST_F(ReplyHandlerTest, BroadcastReportsSpeedDomesWithTheirFirmware) {
+    TestListener listener;
+    CQVBroadcastSearch search;
+    search.AddListener(&listener);
+    search.SetFilter({QStringLiteral("Quorvane")});
+    search.HandleReply(Reply(
+        DomeReply("02:00:00:00:00:01", "EQN-280R-Z30", camsim_->HttpPort("02:00:00:00:00:01"))));
+    search.HandleReply(Reply(DomeReply("02:00:00:00:00:99", "EQN-280R", 1)));  // nothing listens
+    search.HandleReply(Reply(DomeReply("02:00:00:00:00:98", "QC-3120", 80)));  // not a dome
+    search.HandleReply(Reply(DomeReply("02:00:00:00:00:97", "EQN-280R NVR", 80)));
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(search) == 4; }, 20000));
+
+    const SearchStats stats = search.Stats();
+    EXPECT_EQ(stats.reported, 2);
+    EXPECT_EQ(stats.dropped, 2);
+    const CameraRecord dome = listener.Last("02:00:00:00:00:01");
+    EXPECT_EQ(dome.manufacturer, QStringLiteral("Quorvane"));
+    EXPECT_EQ(dome.firmwareVersion, QStringLiteral("gk1.2.3NSA"));
+    EXPECT_TRUE(dome.cgiReachable);
+    EXPECT_EQ(dome.userName, QStringLiteral("admin"));
+    EXPECT_EQ(dome.password, QStringLiteral("tovqe"));
+    // the firmware probe failed: reported all the same, with the default credentials
+    const CameraRecord silent = listener.Last("02:00:00:00:00:99");
+    EXPECT_EQ(silent.password, QStringLiteral("tovqe"));
+    EXPECT_FALSE(silent.cgiReachable);
+    EXPECT_TRUE(silent.firmwareVersion.isEmpty());
+    EXPECT_EQ(listener.Overlaps(), 0);
+}
+
+TEST_F(ReplyHandlerTest, UpnpIdentifiesTheMakersCamerasAndDropsTheRest) {
+    TestListener listener;
+    CQVUPnPSearch search;
+    search.AddListener(&listener);
+    search.SetFilter({QStringLiteral("Quorvane")});
+    const char* const macs[] = {"02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03",
+                                "02:00:00:00:00:04", "02:00:00:00:00:05", "02:00:00:00:00:06",
+                                "02:00:00:00:00:07", "02:00:00:00:00:08", "02:00:00:00:00:09",
+                                "02:00:00:00:00:0a", "02:00:00:00:00:0b", "02:00:00:00:00:0c",
+                                "02:00:00:00:00:0d"};
+    for (const char* mac : macs) search.HandleReply(Reply(Location(mac)));
+    // a LOCATION that lost its first character (no blank after the colon)
+    search.HandleReply(Reply(Location("02:00:00:00:00:02").mid(1)));
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(search) == 14; }, 30000));
+
+    const SearchStats stats = search.Stats();
+    EXPECT_EQ(stats.reported, 6);
+    EXPECT_EQ(stats.dropped, 5);        // router, recorder, relative URL, stranger, missing UDN
+    EXPECT_EQ(stats.fetchFailures, 3);  // 404, too slow, mangled URL
+    EXPECT_EQ(listener.Overlaps(), 0);
+
+    const CameraRecord dome = listener.Last("02:00:00:00:00:01");
+    EXPECT_EQ(dome.firmwareVersion,
+              QStringLiteral("gk1.2.3NSA"));  // from the camera, not modelNumber
+    EXPECT_EQ(dome.password, QStringLiteral("tovqe"));
+    EXPECT_TRUE(dome.cgiReachable);
+
+    const CameraRecord plain = listener.Last("02:00:00:00:00:02");
+    EXPECT_EQ(plain.model, QStringLiteral("QC-3120-IR"));
+    EXPECT_EQ(plain.announcedModel, QStringLiteral("QC-3120-IR"));
+    EXPECT_EQ(plain.password, QStringLiteral("tovqe"));  // Digest login accepted
+    EXPECT_TRUE(plain.cgiReachable);
+
+    const CameraRecord family = listener.Last("02:00:00:00:00:03");
+    EXPECT_EQ(family.announcedModel, QStringLiteral("Quorvane-74xR"));
+    EXPECT_EQ(family.model, QStringLiteral("KX-740R"));
+
+    const CameraRecord refused = listener.Last("02:00:00:00:00:04");
+    EXPECT_EQ(refused.userName, QStringLiteral("admin"));
+    EXPECT_TRUE(refused.password.isEmpty());
+    EXPECT_FALSE(refused.cgiReachable);
+    EXPECT_EQ(refused.announcedModel,
+              QStringLiteral("QC-2000"));  // the product name was refused too
+
+    const CameraRecord anonymous = listener.Last("02:00:00:00:00:05");
+    EXPECT_EQ(anonymous.manufacturer, QStringLiteral("Quorvane"));
+    EXPECT_EQ(anonymous.name, QStringLiteral("EQN-280R"));
+
+    const CameraRecord secure = listener.Last("02:00:00:00:00:0d");
+    EXPECT_TRUE(secure.useHttps);
+    EXPECT_EQ(secure.httpsPort, camsim_->HttpsPort("02:00:00:00:00:0d"));
+    EXPECT_TRUE(secure.cgiReachable);  // self-signed certificate accepted
+}
+
+}  // namespace
