@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl curl iproute2 procps time
+  openssl curl iproute2 procps time gmediarender gstreamer1.0-plugins-base
 )
 
 missing=()
