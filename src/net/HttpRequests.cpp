@@ -43,14 +43,21 @@ int RunSinkRequest(const HttpTransportRequest& request, CMyHTTP& sink, QString& 
     return HTTP_OK;
 }
 
-HttpTransportRequest SinkRequest(CMyHTTP& sink, const QString& url, const QString& userName,
+// A request to a camera or the firmware server: direct, camera certificate tolerance.
+HttpTransportRequest BaseRequest(HttpVerb verb, const QString& url, const QString& userName,
                                  const QString& password, int timeoutMs) {
     HttpTransportRequest request;
     request.url = url;
-    request.verb = HttpVerb::Post;
+    request.verb = verb;
     request.userName = userName;
     request.password = password;
     request.timeoutMs = timeoutMs;
+    return request;
+}
+
+HttpTransportRequest SinkRequest(CMyHTTP& sink, const QString& url, const QString& userName,
+                                 const QString& password, int timeoutMs) {
+    HttpTransportRequest request = BaseRequest(HttpVerb::Post, url, userName, password, timeoutMs);
     request.useSystemProxy = sink.UseSystemProxy();
     return request;
 }
@@ -88,12 +95,8 @@ int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const 
 
 int HttpGetText(const QString& userName, const QString& password, const QString& url, QString& text,
                 int timeoutMs) {
-    HttpTransportRequest request;
-    request.url = url;
-    request.verb = HttpVerb::Get;
-    request.userName = userName;
-    request.password = password;
-    request.timeoutMs = timeoutMs;
+    const HttpTransportRequest request =
+        BaseRequest(HttpVerb::Get, url, userName, password, timeoutMs);
     HttpResponse response;
     const int code = HttpExchange(request, response, kTextReadBytes);
     if (code != HTTP_OK) return code == HTTP_TIMEOUT ? HTTP_TIMEOUT : HTTP_FAILED;
