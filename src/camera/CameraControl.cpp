@@ -144,10 +144,6 @@ void CameraControl::IdentifyCamera(CameraRecord record) {
 
 void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVersion,
                                    const QString& model, int result) {
-    {
-        std::lock_guard guard(lock_);
-        --remainingCount_;
-    }
     CameraRecord record;
     QStringList versions;
     QStringList paths;
@@ -179,6 +175,8 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
 
 void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer, int code) {
     std::lock_guard guard(lock_);
+    // Counted down together with the test below, so that exactly the last evaluation sees 0.
+    --remainingCount_;
     for (CCameraView* view : viewList_) {
         if (reportNothingNewer) view->OnUpgradeNotice(key, 32, 0, 100, code);
         if (remainingCount_ == 0) view->ShowBusyAnimation(false);

@@ -1,0 +1,116 @@
+#include "app/Managers.h"
+
+#include <QElapsedTimer>
+
+#include "camera/CameraControl.h"
+#include "discovery/CameraList.h"
+#include "firmware/DownloadManager.h"
+#include "firmware/FirmwareControl.h"
+#include "firmware/FirmwareManager.h"
+#include "firmware/FirmwareView.h"
+#include "firmware/HttpFirmwareTransport.h"
+#include "platform/Clock.h"
+#include "platform/Connectivity.h"
+#include "platform/DiskSpace.h"
+#include "platform/Trace.h"
+#include "upgrade/CameraRequests.h"
+#include "upgrade/CameraView.h"
+#include "upgrade/UpgradeManager.h"
+
+namespace {
+
+// Deletes one manager and writes how long it took, in minutes and seconds.
+template <typename T>
+void TimedDelete(std::unique_ptr<T>& manager, const char* format) {
+    QElapsedTimer timer;
+    timer.start();
+    manager.reset();
+    const qint64 seconds = timer.elapsed() / 1000;
+    Trace(format, static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+}
+
+}  // namespace
+
+Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
+    if (!env_.clock) env_.clock = &SystemClock();
+    if (!env_.diskSpace) env_.diskSpace = &SystemDiskSpace();
+    if (!env_.connectivity) env_.connectivity = &SystemConnectivity();
+    if (!env_.cameraRequests) env_.cameraRequests = &HttpCameraRequests();
+    if (!env_.transport) {
+        ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock);
+        env_.transport = ownTransport_.get();
+    }
+}
+
+Managers::~Managers() {
+    if (!firmwareControl_ && !cameraControl_ && !downloadManager_ && !upgradeManager_ &&
+        !firmwareManager_)
+        return;
+    // The same path as the window's exit: stop, let cancelled downloads end, then delete.
+    StopManagers();
+    while (DownloadsRunning()) env_.clock->SleepMs(100);
+    RunExitSequence();
+}
+
+void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgradePage) {
+    downloadPage_ = downloadPage;
+    upgradePage_ = upgradePage;
+
+    downloadManager_ = std::make_unique<DownloadManager>(*env_.transport, *env_.clock, offline_);
+    upgradeManager_ = std::make_unique<UpgradeManager>(*env_.clock, *env_.cameraRequests);
+    firmwareManager_ = std::make_unique<FirmwareManager>(env_.storageFolder, env_.serverUrl,
+                                                         *env_.connectivity, *env_.transport);
+    cameraList_ = std::make_unique<CameraList>();
+    firmwareControl_ = std::make_unique<FirmwareControl>(*env_.diskSpace, *env_.clock);
+    cameraControl_ = std::make_unique<CameraControl>();
+
+    firmwareControl_->SetDownloadManager(downloadManager_.get());
+    downloadManager_->SetFirmwareControl(firmwareControl_.get());
+    firmwareControl_->SetFirmwareManager(firmwareManager_.get());
+
+    if (downloadPage_) {
+        downloadManager_->AddListener(downloadPage_);
+        firmwareManager_->AddListener(downloadPage_);
+        firmwareControl_->AddView(downloadPage_);
+    }
+
+    cameraControl_->SetFirmwareManager(firmwareManager_.get());
+    cameraControl_->SetUpgradeManager(upgradeManager_.get());
+    upgradeManager_->AddCameraControl(*cameraControl_);
+    cameraControl_->SetCameraList(cameraList_.get());
+    cameraControl_->SetSearchAdapters(env_.searchAdapters);
+    if (upgradePage_) cameraControl_->RegisterView(*upgradePage_);
+
+    firmwareControl_->StartDiskMonitor();
+}
+
+void Managers::StartStoreLoad() {
+    if (firmwareManager_) firmwareManager_->LoadStore();
+}
+
+void Managers::StartDailyCheck() {
+    if (firmwareManager_) firmwareManager_->StartCatalogueCheck(true);
+}
+
+bool Managers::DownloadsRunning() const {
+    return downloadManager_ && !downloadManager_->RunningJobs().isEmpty();
+}
+
+bool Managers::IsUpgrading() const { return upgradeManager_ && upgradeManager_->IsUpgrading(); }
+
+void Managers::StopManagers() {
+    if (firmwareControl_) firmwareControl_->Stop();
+    if (upgradeManager_) upgradeManager_->DetachAll();
+}
+
+void Managers::RunExitSequence() {
+    if (downloadPage_) downloadPage_->Detach();
+    if (upgradePage_) upgradePage_->Detach();
+    downloadPage_ = nullptr;
+    upgradePage_ = nullptr;
+    TimedDelete(firmwareControl_, "RUVOzeverIriv - Delete firmware control spend time: %02d:%02d\n");
+    TimedDelete(cameraControl_, "RUVOzeverIriv - Delete camera control spend time: %02d:%02d\n");
+    TimedDelete(downloadManager_, "RUVOzeverIriv - Delete download manager spend time: %02d:%02d\n");
+    TimedDelete(upgradeManager_, "RUVOzeverIriv - Delete upgrade manager spend time: %02d:%02d\n");
+    TimedDelete(firmwareManager_, "RUVOzeverIriv - Delete firmware manager spend time: %02d:%02d\n");
+}

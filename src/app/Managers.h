@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class CCameraView;
+class CFirmwareView;
+class CameraControl;
+class CameraList;
+class CameraRequests;
+class DownloadManager;
+class FirmwareControl;
+class FirmwareManager;
+class IClock;
+class IConnectivity;
+class IDiskSpace;
+class IFirmwareTransport;
+class UpgradeManager;
+
+// What the managers are built from; every facility is injectable so that tests and the
+// command line can run the same assembly as the window.
+struct ManagerEnvironment {
+    QString storageFolder;
+    QString serverUrl;
+    QString searchAdapters;
+    IClock* clock = nullptr;                 // default: the system clock
+    IDiskSpace* diskSpace = nullptr;         // default: the system's free-space query
+    IConnectivity* connectivity = nullptr;   // default: the system's connected-state probe
+    IFirmwareTransport* transport = nullptr; // default: the firmware server over HTTP
+    CameraRequests* cameraRequests = nullptr; // default: camera requests over HTTP
+};
+
+// The six long-lived managers: created and wired in a fixed order, stopped and deleted in a fixed
+// order. All operations run on the controlling thread.
+class Managers {
+public:
+    explicit Managers(const ManagerEnvironment& environment);
+    // Stops the managers and runs the exit sequence if that has not happened yet.
+    ~Managers();
+    Managers(const Managers&) = delete;
+    Managers& operator=(const Managers&) = delete;
+
+    // Creates, wires and starts the managers; either view may be null.
+    void AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgradePage);
+    void StartStoreLoad();
+    void StartDailyCheck();
+    bool DownloadsRunning() const;
+    bool IsUpgrading() const;
+    // Ends the disk monitor, detaches the download page, cancels downloads, detaches upgrades.
+    void StopManagers();
+    // Detaches the pages and deletes five managers in order, tracing how long each took. The
+    // download page saves its selection before (the caller does that with the firmware control).
+    void RunExitSequence();
+
+    // Written by the connectivity watch; read by the download workers.
+    std::atomic<bool>& Offline() { return offline_; }
+
+    DownloadManager* Downloads() const { return downloadManager_.get(); }
+    UpgradeManager* Upgrades() const { return upgradeManager_.get(); }
+    FirmwareManager* Firmware() const { return firmwareManager_.get(); }
+    CameraList* Cameras() const { return cameraList_.get(); }
+    FirmwareControl* FirmwareControls() const { return firmwareControl_.get(); }
+    CameraControl* CameraControls() const { return cameraControl_.get(); }
+
+private:
+    ManagerEnvironment env_;
+    std::unique_ptr<IFirmwareTransport> ownTransport_;
+    std::atomic<bool> offline_{false};
+    CFirmwareView* downloadPage_ = nullptr;
+    CCameraView* upgradePage_ = nullptr;
+
+    std::unique_ptr<DownloadManager> downloadManager_;
+    std::unique_ptr<UpgradeManager> upgradeManager_;
+    std::unique_ptr<FirmwareManager> firmwareManager_;
+    std::unique_ptr<CameraList> cameraList_;  // lives until the process ends
+    std::unique_ptr<FirmwareControl> firmwareControl_;
+    std::unique_ptr<CameraControl> cameraControl_;
+};

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "FirmwareFakes.h"
+#include "app/Managers.h"
+#include "firmware/FirmwareControl.h"
+#include "firmware/FirmwareManager.h"
+#include "platform/Clock.h"
+#include "platform/Trace.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class ManagersFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetTraceFile(dir.File("trace.log"));
+        environment.storageFolder = dir.Path();
+        environment.serverUrl = QStringLiteral("http://127.0.0.1:9");
+        environment.clock = &clock;
+        environment.diskSpace = &disk;
+        environment.connectivity = &connectivity;
+        environment.transport = &transport;
+    }
+    void TearDown() override { SetTraceFile(QString()); }
+
+    QStringList TraceLines() {
+        QFile file(dir.File("trace.log"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    TempDir dir;
+    ScaledClock clock{100.0};
+    FakeDiskSpace disk;
+    FakeConnectivity connectivity{false};
+    FakeTransport transport;
+    ManagerEnvironment environment;
+};
+
+TEST_F(ManagersFixture, ExitDeletesFiveManagersInOrderAndKeepsTheTicks) {
+    Managers managers(environment);
+    managers.AssembleManagers(nullptr, nullptr);
+    ASSERT_TRUE(managers.Firmware()->MergeCatalogue(QStringLiteral(
+        "<Firmwares><Firmware Series=\"A\" ProductName=\"P\" Model=\"M\" HWVer=\"V1\" "
+        "FWVer=\"1.0\" Filename=\"a.bin\" MD5=\"00000000000000000000000000000000\" "
+        "Size=\"4\"/></Firmwares>")));
+    EXPECT_FALSE(managers.IsUpgrading());
+    EXPECT_FALSE(managers.DownloadsRunning());
+    managers.StopManagers();
+    // What the download page does at exit: save its ticks through the firmware control.
+    managers.FirmwareControls()->SetSeriesChecked(QStringLiteral("A"), true);
+    managers.RunExitSequence();
+    EXPECT_EQ(managers.Firmware(), nullptr);
+
+    QStringList deletions;
+    for (const QString& line : TraceLines())
+        if (line.contains(QStringLiteral("spend time"))) deletions.append(line);
+    ASSERT_EQ(deletions.size(), 5);
+    const char* order[] = {"firmware control", "camera control", "download manager",
+                           "upgrade manager", "firmware manager"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(deletions[i].startsWith(QStringLiteral("RUVOzeverIriv - Delete %1 spend time: 00:0")
+                                                .arg(QLatin1String(order[i]))))
+            << deletions[i].toStdString();
+    }
+    QFile store(dir.File("firmware.xml"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll().contains("Series=\"A\" Checked=\"1\""));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <mutex>
+#include <thread>
+
+#include "UpgradeFakes.h"
+#include "camera/CameraControl.h"
+#include "discovery/CSearch.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "firmware/FirmwareManager.h"
+#include "firmware/FirmwareTransport.h"
+#include "net/ResultCodes.h"
+#include "platform/Clock.h"
+#include "platform/Connectivity.h"
+#include "support/TempDir.h"
+#include "upgrade/UpgradeManager.h"
+
+namespace {
+
+// Every view call as a line of text, in arrival order.
+class ViewLog : public CCameraView {
+public:
+    void ClearCameraLists() override { Add("Clear"); }
+    void QueueFoundCamera(const CameraRecord& r) override { Add("Found " + r.macAddress); }
+    void AddUpgradeRow(const CameraRecord& r) override { Add("Row " + r.macAddress); }
+    void OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
+                         int result) override {
+        Add(QStringLiteral("Notice %1 %2 %3 %4 %5").arg(key).arg(code).arg(seconds).arg(percent).arg(result));
+    }
+    void ShowBusyAnimation(bool show) override { Add(show ? "Busy on" : "Busy off"); }
+    void LockControls() override { Add("Lock"); }
+    void OnAllUpgradesFinished() override { Add("AllFinished"); }
+    void ReloadTexts(int) override {}
+    void Detach() override {}
+
+    QStringList Lines() const {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+    int Count(const QString& line) const { return static_cast<int>(Lines().count(line)); }
+
+private:
+    void Add(const QString& line) {
+        std::lock_guard guard(lock_);
+        lines_.append(line);
+    }
+    mutable std::mutex lock_;
+    QStringList lines_;
+};
+
+// A search that sends nothing; on Start it reports the cameras it was given, as a real search
+// reports the answers of one run.
+class FakeSearch : public CSearch {
+public:
+    explicit FakeSearch(const QString& name) : CSearch(name, SystemClock()) {}
+    ~FakeSearch() override { ShutDown(); }
+    bool Start() override {
+        ++starts;
+        for (const CameraRecord& record : answers) NotifyListeners(record);
+        return true;
+    }
+    void HandleReply(const ReplyBuffer&) override {}
+    std::atomic<int> starts{0};
+    std::vector<CameraRecord> answers;
+};
+
+class Offline : public IConnectivity {
+public:
+    bool IsConnected() override { return false; }
+};
+
+class NoServer : public IFirmwareTransport {
+public:
+    int FetchCatalogue(const QString&, QString&) override { return HTTP_CANNOT_CONNECT; }
+    int FetchImage(DownloadItem&, const QString&, int32_t, int32_t) override {
+        return HTTP_CANNOT_CONNECT;
+    }
+};
+
+CameraRecord Camera(const QString& mac, const QString& announcedModel, const QString& version) {
+    CameraRecord record;
+    record.macAddress = mac;
+    record.announcedModel = announcedModel;
+    record.model = announcedModel;
+    record.firmwareVersion = version;
+    record.host = QStringLiteral("10.0.0.") + mac.right(1);
+    record.userName = QStringLiteral("admin");
+    return record;
+}
+
+// A library with version 1.3 for model "QC-100" hardware "V1", and the managers around it.
+class CameraControlFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QByteArray image("firmware image bytes");
+        QFile file(dir.File("qc100_13.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const quint32 size = image.size();
+        file.write(reinterpret_cast<const char*>(&size), 4);  // little-endian on this machine
+        file.write(image);
+        file.close();
+        const QString md5 = QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex();
+        QFile store(dir.File("firmware.xml"));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write(QStringLiteral(
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n"
+                        "<Firmware Series=\"QC\" Checked=\"1\" ProductName=\"QC-100\" "
+                        "Model=\"QC-100\" HWVer=\"V1\" FWVer=\"1.3\" Filename=\"qc100_13.bin\" "
+                        "MD5=\"%1\" Size=\"%2\"/>\r\n</Firmwares>")
+                        .arg(md5)
+                        .arg(image.size())
+                        .toUtf8());
+        store.close();
+        firmware = std::make_unique<FirmwareManager>(dir.Path(), QStringLiteral("http://127.0.0.1:9"),
+                                                     offline, noServer);
+        ASSERT_TRUE(firmware->LoadStore());
+        ASSERT_TRUE(WaitUntil([&] { return firmware->CheckComplete(); }));
+
+        upgrades = std::make_unique<UpgradeManager>(clock, camera);
+        control = std::make_unique<CameraControl>();
+        control->SetFirmwareManager(firmware.get());
+        control->SetUpgradeManager(upgrades.get());
+        upgrades->AddCameraControl(*control);
+        control->SetCameraList(&list);
+        control->SetSearchFactory([this](bool upnp) {
+            auto search = std::make_unique<FakeSearch>(upnp ? "upnp" : "broadcast");
+            (upnp ? upnpSearch : broadcastSearch) = search.get();
+            return search;
+        });
+        control->SetIdentifier([this](CameraRecord& record, QString& hw, QString& model) {
+            hw = QStringLiteral("V1");
+            model = QStringLiteral("QC-100");
+            std::lock_guard guard(refusedLock);
+            return refused.contains(record.macAddress) ? HTTP_UNAUTHORIZED : HTTP_OK;
+        });
+        control->RegisterView(view);
+    }
+
+    void TearDown() override {
+        control.reset();
+        upgrades.reset();
+        firmware.reset();
+    }
+
+    // Reports the cameras as a search would, then lets the page set credentials.
+    void Discover(const std::vector<CameraRecord>& cameras) {
+        control->StartSearch();
+        for (const CameraRecord& c : cameras) control->OnCameraFound(c);
+    }
+
+    bool WaitEvaluated(int cameras) {
+        return WaitUntil([&] {
+            int done = 0;
+            for (const QString& line : view.Lines())
+                done += line.startsWith("Notice") && line.contains(" 32 0 100 ") ? 1 : 0;
+            return done >= cameras && view.Count("Busy off") >= 1;
+        });
+    }
+
+    TempDir dir;
+    Offline offline;
+    NoServer noServer;
+    ScaledClock clock{1000.0};
+    ScriptedCamera camera;
+    CameraList list;
+    ViewLog view;
+    std::mutex refusedLock;
+    QStringList refused;
+    FakeSearch* upnpSearch = nullptr;
+    FakeSearch* broadcastSearch = nullptr;
+    std::unique_ptr<FirmwareManager> firmware;
+    std::unique_ptr<UpgradeManager> upgrades;
+    std::unique_ptr<CameraControl> control;
+};
+
+TEST_F(CameraControlFixture, CamerasWithNothingNewerEachGetNothingNewer) {
+    Discover({Camera("m1", "QC-100", "1.3"), Camera("m2", "QC-100", "2.0"),
+              Camera("m3", "QC-100", "1.4")});
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(3));
+    for (const char* key : {"m1", "m2", "m3"}) {
+        EXPECT_EQ(view.Count(QStringLiteral("Row %1").arg(key)), 1);
+        EXPECT_EQ(view.Count(QStringLiteral("Notice %1 32 0 100 -503").arg(key)), 1);
+    }
+    EXPECT_EQ(view.Count("AllFinished"), 3) << "after each evaluation while nothing was handed on";
+    EXPECT_EQ(view.Count("Busy off"), 1) << "only after the last evaluation";
+    EXPECT_EQ(view.Lines().last(), "AllFinished");
+    EXPECT_FALSE(upgrades->IsUpgrading());
+}
+
+TEST_F(CameraControlFixture, RefusedCredentialsAndUnselectedCameras) {
+    Discover({Camera("m1", "QC-100", "1.2"), Camera("m2", "QC-200", "1.0"),
+              Camera("m3", "QC-100", "1.0")});
+    {
+        std::lock_guard guard(refusedLock);
+        refused = {"m2"};
+    }
+    control->SetCameraCredentials("m3", "admin", "secret", 0);
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(1));
+    ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
+    EXPECT_EQ(view.Count("Notice m2 32 0 100 -301"), 1) << "no firmware for it and refused";
+    EXPECT_EQ(view.Count("Row m3"), 0) << "an unselected camera is not shown";
+    for (const QString& line : view.Lines())
+        if (!line.startsWith("Found")) {
+            EXPECT_FALSE(line.contains("m3")) << line.toStdString();
+        }
+    // m1 (1.2 < 1.3) went to the upgrade manager, which shows it waiting or running.
+    EXPECT_EQ(view.Count("Notice m1 32 0 100 -503"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !upgrades->IsUpgrading(); }, 30000));
+}
+
+TEST_F(CameraControlFixture, RecheckCountsACameraBackAfterTwoReports) {
+    Discover({Camera("m1", "QC-100", "1.2")});
+    EXPECT_TRUE(control->RemoveCamera("m1"));
+    upnpSearch->answers.clear();
+    EXPECT_FALSE(control->RecheckCamera("m1")) << "forgotten: not seen since";
+    CameraRecord moved = Camera("m1", "QC-100", "1.2");
+    moved.host = QStringLiteral("10.0.9.9");
+    control->OnCameraFound(moved);
+    EXPECT_FALSE(control->RecheckCamera("m1")) << "one report is not enough";
+    control->OnCameraFound(moved);
+    EXPECT_TRUE(control->RecheckCamera("m1"));
+}
+
+TEST_F(CameraControlFixture, RebootedCameraIsFoundOnItsNewAddressByTheProcedure) {
+    Discover({Camera("m1", "QC-100", "1.2")});
+    CameraRecord moved = Camera("m1", "QC-100", "1.3");
+    moved.host = QStringLiteral("10.0.9.9");
+    // After the reboot each search run reports the camera on its new address.
+    upnpSearch->answers = {moved};
+    broadcastSearch->answers = {moved};
+    control->StartIdentification();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const QString& line : view.Lines())
+                if (line.startsWith("Notice m1 32 ")) return true;
+            return false;
+        },
+        60000));
+    bool restoredOnNewAddress = false;
+    for (const CameraCall& call : camera.Calls()) {
+        if (call.kind == CameraCall::Configuration)
+            restoredOnNewAddress = call.url.contains("10.0.9.9");
+    }
+    EXPECT_TRUE(restoredOnNewAddress) << "the configuration goes back to the camera's new address";
+    EXPECT_EQ(view.Count("Notice m1 32 0 100 0"), 1) << view.Lines().join('\n').toStdString();
+}
+
+}  // namespace
