@@ -1,10 +1,14 @@
 #include "UpgradeFakes.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
 #include "platform/Clock.h"
 #include "upgrade/UpgradeManager.h"
+#include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeThreads.h"
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -46,6 +50,21 @@ std::vector<RecordedNotice> EventLog::NoticesWithCode(int code) const {
     for (const RecordedNotice& notice : Notices())
         if (notice.code == code) notices.push_back(notice);
     return notices;
+}
+
+std::vector<int> EventLog::CodesOtherThanProgress() const {
+    std::vector<int> codes;
+    for (const RecordedNotice& notice : Notices())
+        if (notice.code != NOTICE_PROGRESS) codes.push_back(notice.code);
+    return codes;
+}
+
+RecordedNotice EventLog::WaitForFinished() const {
+    EXPECT_TRUE(WaitFor(
+        [](const EventLog& log) { return !log.NoticesWithCode(NOTICE_FINISHED).empty(); }, 30000));
+    EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
+    const auto finished = NoticesWithCode(NOTICE_FINISHED);
+    return finished.empty() ? RecordedNotice{} : finished.back();
 }
 
 int EventLog::Count(UpgradeEvent::Kind kind) const {

@@ -42,6 +42,11 @@ public:
     // Blocks (real time, bounded) until `done` holds for the log.
     bool WaitFor(const std::function<bool(const EventLog&)>& done, int limitMs = 20000) const;
     std::vector<RecordedNotice> NoticesWithCode(int code) const;
+    // Codes of every notice but the progress ones, in order.
+    std::vector<int> CodesOtherThanProgress() const;
+    // Waits for the first final notice and for every upgrade thread to end; returns the last
+    // final notice (an empty one after a time-out, which the wait reports as a test failure).
+    RecordedNotice WaitForFinished() const;
 
 private:
     mutable std::mutex lock_;

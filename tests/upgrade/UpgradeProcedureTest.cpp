@@ -40,18 +40,9 @@ protected:
     RecordedNotice Run(const TaskSpec& spec = {}) {
         manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
                            QStringLiteral("pw"), spec.family74xR, spec.speedDome, spec.images);
-        EXPECT_TRUE(log.WaitFor(
-            [](const EventLog& l) { return !l.NoticesWithCode(NOTICE_FINISHED).empty(); }));
-        EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
-        const auto finished = log.NoticesWithCode(NOTICE_FINISHED);
-        return finished.empty() ? RecordedNotice{} : finished.back();
+        return log.WaitForFinished();
     }
-    std::vector<int> Codes() const {
-        std::vector<int> codes;
-        for (const RecordedNotice& notice : log.Notices())
-            if (notice.code != NOTICE_PROGRESS) codes.push_back(notice.code);
-        return codes;
-    }
+    std::vector<int> Codes() const { return log.CodesOtherThanProgress(); }
 
     ScaledClock clock{1000};
     EventLog log;

@@ -1,0 +1,261 @@
+// Upgrade procedures end to end over HTTP against simulated cameras on 127.0.0.1
+// (camsim --http-only). Camera control is replaced by one that asks camsim whether the camera is
+// back online, so reboots are real: the camera is silent until its reboot time has passed.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <map>
+
+#include "CamsimProcess.h"
+#include "StoredImageFile.h"
+#include "UpgradeFakes.h"
+#include "app/CameraCredentialStore.h"
+#include "net/HttpRequests.h"
+#include "platform/Clock.h"
+#include "support/TempDir.h"
+#include "upgrade/UpgradeManager.h"
+#include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeThreads.h"
+
+namespace {
+
+const QString kPassword = QStringLiteral("cam-pass");
+
+QJsonObject Camera(const QString& mac, QJsonObject fields) {
+    fields.insert("mac", mac);
+    fields.insert("address", "127.0.0.1");
+    fields.insert("httpPort", 0);
+    fields.insert("httpsPort", 0);
+    fields.insert("answers", QJsonArray{});
+    fields.insert("password", kPassword);
+    // Reboots take 20 ms here, 2 s on the procedures' scaled clock.
+    QJsonArray faults = fields.value("faults").toArray();
+    faults.append("reboot=20");
+    fields.insert("faults", faults);
+    return fields;
+}
+
+CamsimProcess* camsim = nullptr;
+
+QJsonObject CameraState(const QString& mac) {
+    QString text;
+    HttpGetText(
+        {}, {},
+        QStringLiteral("http://127.0.0.1:%1/camsim/upgrade-state").arg(camsim->HttpPort(mac)), text,
+        2000);
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// Counts a camera as back after camsim shows it online at two rechecks since it was forgotten.
+class CamsimCameraControl : public UpgradeCameraControl {
+public:
+    explicit CamsimCameraControl(UpgradeManager& manager) : manager_(manager) {}
+    bool RemoveCamera(const QString& key) override {
+        std::lock_guard guard(lock_);
+        sightings_[key] = 0;
+        return true;
+    }
+    bool RecheckCamera(const QString& key) override {
+        if (!CameraState(key).value("online").toBool()) return false;
+        {
+            std::lock_guard guard(lock_);
+            if (++sightings_[key] < 2) return false;
+        }
+        const bool https = camsim->HttpsPort(key) > 0 && key.startsWith(QLatin1String("https"));
+        manager_.ReportCameraBack(key, https ? QStringLiteral("https") : QStringLiteral("http"),
+                                  QStringLiteral("127.0.0.1"),
+                                  https ? camsim->HttpsPort(key) : camsim->HttpPort(key));
+        return true;
+    }
+
+private:
+    UpgradeManager& manager_;
+    std::mutex lock_;
+    std::map<QString, int> sightings_;
+};
+
+class UpgradeCamsimTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        HttpInitialize();
+        const QJsonArray fleet{
+            Camera("plain", {{"modelName", "QC-3120"}, {"productName", "KX-211R"}}),
+            Camera("family74", {{"modelName", "KX-740R"}}),
+            Camera("refusing", {{"faults", QJsonArray{"status=/cgi-bin/system.cgi:401"}}}),
+            Camera("dump", {{"config", "dump"}, {"auth", "digest"}}),
+            Camera("https-off", {{"scheme", "https"}, {"faults", QJsonArray{"http-disabled"}}}),
+            Camera("reset", {{"faults", QJsonArray{"restore-login=admin:tovqe"}}}),
+            Camera("no-restore", {{"faults", QJsonArray{"refuse-restore"}}}),
+            Camera("rejecting", {{"faults", QJsonArray{"reject-config"}}}),
+            Camera("lost", {{"faults", QJsonArray{"never-back"}}}),
+            Camera("dome", {{"modelName", "EQN-280R"}, {"firmwareVersion", "gk1.0.0NSA"}}),
+            Camera("dome-lost", {{"modelName", "EQN-280R"}, {"faults", QJsonArray{"never-back"}}}),
+            Camera("dome-401",
+                   {{"modelName", "EQN-280R"},
+                    {"faults", QJsonArray{"status=/cgi-bin/admin/beforeupgrade.cgi:401"}}}),
+        };
+        camsim = new CamsimProcess;
+        QString error;
+        ASSERT_TRUE(camsim->Start(fleet, QString(), error)) << error.toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete camsim;
+        camsim = nullptr;
+    }
+    void SetUp() override {
+        manager.AddView(view);
+        manager.AddCameraControl(control);
+        savedDefaults = DefaultCameraCredentials();
+        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
+    }
+    void TearDown() override {
+        EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
+        SetDefaultCameraCredentials(savedDefaults);
+    }
+
+    // A stored image the simulated camera accepts, announcing `version`.
+    QString Image(const QString& name, const QString& version, int payloadBytes = 4096) {
+        QByteArray image = "CAMSIM-FIRMWARE version=" + version.toUtf8() + "\n";
+        for (int i = 0; i < payloadBytes; ++i) image.append(static_cast<char>(i * 7));
+        return WriteStoredImage(dir, name, image);
+    }
+
+    RecordedNotice Upgrade(const QString& mac, const QStringList& images, bool family74xR = false,
+                           bool speedDome = false) {
+        const bool https = mac.startsWith(QLatin1String("https"));
+        manager.AddUpgrade(https ? QStringLiteral("https") : QStringLiteral("http"), mac,
+                           QStringLiteral("127.0.0.1"),
+                           https ? camsim->HttpsPort(mac) : camsim->HttpPort(mac),
+                           QStringLiteral("admin"), kPassword, family74xR, speedDome, images);
+        return log.WaitForFinished();
+    }
+    std::vector<int> Codes() const { return log.CodesOtherThanProgress(); }
+
+    TempDir dir;
+    // Slow enough that real request times (TLS hand-shakes included) stay small on this clock.
+    ScaledClock clock{100};
+    EventLog log;
+    RecordingView view{log};
+    UpgradeManager manager{clock};
+    CamsimCameraControl control{manager};
+    CameraCredentials savedDefaults;
+};
+
+TEST_F(UpgradeCamsimTest, StandardCameraIsUpgradedAndGetsItsConfigurationBack) {
+    const RecordedNotice finished = Upgrade("plain", {Image("plain.bin", "2.0.0")});
+    EXPECT_EQ(finished.result, 0);
+    EXPECT_EQ(log.Notices().front().seconds, 510);
+    EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
+
+    const QJsonObject state = CameraState("plain");
+    EXPECT_EQ(state.value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(state.value("images").toInt(), 1);
+    EXPECT_EQ(state.value("lastImageBytes").toInt(),
+              QByteArray("CAMSIM-FIRMWARE version=2.0.0\n").size() + 4096);
+    EXPECT_EQ(state.value("restores").toInt(), 1);
+    EXPECT_EQ(state.value("reboots").toInt(), 2);
+    EXPECT_EQ(state.value("httpSettings").toInt(), 0);
+    const QString restored = state.value("restoredConfig").toString();
+    EXPECT_TRUE(restored.contains(QStringLiteral("productName=KX-210K"))) << qPrintable(restored);
+    EXPECT_FALSE(restored.contains(QStringLiteral("KX-211R")));
+}
+
+TEST_F(UpgradeCamsimTest, FamilyCameraTakesTwoImagesInOrder) {
+    const RecordedNotice finished = Upgrade(
+        "family74", {Image("a.bin", "3.0.0"), Image("b.bin", "3.1.0")}, /*family74xR=*/true);
+    EXPECT_EQ(finished.result, 0);
+    EXPECT_EQ(log.Notices().front().seconds, 1195);
+    EXPECT_EQ(log.NoticesWithCode(NOTICE_UPLOAD_DONE).size(), 2u);
+    const QJsonObject state = CameraState("family74");
+    EXPECT_EQ(state.value("images").toInt(), 2);
+    EXPECT_EQ(state.value("firmwareVersion").toString(), QStringLiteral("3.1.0"));
+}
+
+TEST_F(UpgradeCamsimTest, RefusedFirstCheckEndsAtOnce) {
+    EXPECT_EQ(Upgrade("refusing", {Image("r.bin", "2.0.0")}).result, HTTP_UNAUTHORIZED);
+    EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
+    EXPECT_EQ(CameraState("refusing").value("images").toInt(), 0);
+}
+
+TEST_F(UpgradeCamsimTest, ConfigurationFromTheDump) {
+    EXPECT_EQ(Upgrade("dump", {Image("d.bin", "2.0.0")}).result, 0);
+    const QJsonObject state = CameraState("dump");
+    EXPECT_EQ(state.value("restores").toInt(), 1);
+    EXPECT_TRUE(
+        state.value("restoredConfig").toString().contains(QStringLiteral("hardwareVersion=")));
+}
+
+TEST_F(UpgradeCamsimTest, HttpsCameraGetsPlainHttpEnabledForTheRestore) {
+    EXPECT_EQ(Upgrade("https-off", {Image("h.bin", "2.0.0")}).result, 0);
+    const QJsonObject state = CameraState("https-off");
+    EXPECT_EQ(state.value("httpSettings").toInt(), 1);
+    EXPECT_TRUE(state.value("httpEnabled").toBool());
+    EXPECT_EQ(state.value("httpPortSet").toString(),
+              QString::number(camsim->HttpPort("https-off")));
+    EXPECT_EQ(state.value("restores").toInt(), 1);
+}
+
+TEST_F(UpgradeCamsimTest, RestoreWithFactoryCredentialsAfterTheCameraReset) {
+    EXPECT_EQ(Upgrade("reset", {Image("f.bin", "2.0.0")}).result, 0);
+    EXPECT_EQ(CameraState("reset").value("restores").toInt(), 1);
+}
+
+TEST_F(UpgradeCamsimTest, RestoreFailures) {
+    const struct {
+        const char* mac;
+        int result;
+    } cases[] = {{"no-restore", HTTP_UNAUTHORIZED}, {"rejecting", UPGRADE_CONFIG_REJECTED}};
+    for (const auto& c : cases) {
+        log.Clear();
+        EXPECT_EQ(Upgrade(c.mac, {Image("x.bin", "2.0.0")}).result, c.result) << c.mac;
+        EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FAILED_AFTER_UPLOAD,
+                                             NOTICE_FINISHED}))
+            << c.mac;
+        // The image is in; only the configuration did not go back.
+        EXPECT_EQ(CameraState(c.mac).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
+        EXPECT_EQ(CameraState(c.mac).value("restores").toInt(), 0);
+    }
+}
+
+TEST_F(UpgradeCamsimTest, CameraThatNeverComesBack) {
+    for (const char* mac : {"lost", "dome-lost"}) {
+        log.Clear();
+        const bool dome = QString::fromLatin1(mac).startsWith(QLatin1String("dome"));
+        EXPECT_EQ(
+            Upgrade(mac, {Image("l1.bin", "2.0.0"), Image("l2.bin", "2.1.0")}, false, dome).result,
+            UPGRADE_CAMERA_LOST)
+            << mac;
+        EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
+        // The first image went in; the camera stayed silent, so the second was never sent.
+        EXPECT_EQ(CameraState(mac).value("images").toInt(), 1) << mac;
+        EXPECT_FALSE(CameraState(mac).value("online").toBool());
+    }
+}
+
+TEST_F(UpgradeCamsimTest, SpeedDomeGetsEachImageUnderItsFileName) {
+    QDir().mkpath(dir.File(QStringLiteral("lib/EQN-280R/v2")));
+    const QString first = Image(QStringLiteral("lib/EQN-280R/v2/EQN280R_gk2.0.0NSA.bin"),
+                                QStringLiteral("gk2.0.0NSA"));
+    const QString second = Image(QStringLiteral("lib/EQN-280R/v2/EQN280R_gk2.0.1NSA.bin"),
+                                 QStringLiteral("gk2.0.1NSA"));
+    const RecordedNotice finished = Upgrade("dome", {first, second}, false, true);
+    EXPECT_EQ(finished.result, 0);
+    EXPECT_EQ(log.Notices().front().seconds, 2 * 340 + 10 + 45);
+    const QJsonObject state = CameraState("dome");
+    EXPECT_EQ(state.value("images").toInt(), 2);
+    EXPECT_EQ(state.value("lastImage").toString(), QStringLiteral("EQN280R_gk2.0.1NSA.bin"));
+    EXPECT_EQ(state.value("firmwareVersion").toString(), QStringLiteral("gk2.0.1NSA"));
+    EXPECT_EQ(state.value("restores").toInt(), 0);
+}
+
+TEST_F(UpgradeCamsimTest, SpeedDomeRefusingTheAnnouncement) {
+    EXPECT_EQ(Upgrade("dome-401", {Image("n.bin", "gk2NSA")}, false, true).result,
+              HTTP_UNAUTHORIZED);
+    EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
+    EXPECT_EQ(CameraState("dome-401").value("images").toInt(), 0);
+}
+
+}  // namespace
