@@ -1,5 +1,6 @@
 // The shared transport as the uploads use it: streamed bodies, challenges, one read of the answer.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstring>
 
@@ -100,6 +101,30 @@ TEST(Transport, ExchangeReadsTheAnswerOnceUpToItsLimit) {
     ASSERT_EQ(HttpExchange(request, response), HTTP_OK);  // the status is the caller's to judge
     EXPECT_EQ(response.status, 404);
     EXPECT_EQ(ResultCodeForStatus(response.status), HTTP_NOT_FOUND);
+}
+
+TEST(Transport, MultipartBodyIsRecordedRawAndSplitIntoParts) {
+    const QByteArray body =
+        "action=upgrade\r\n--XyZ\r\nContent-Disposition: form-data; name=\"file\"; "
+        "filename=\"C:\\fw.bin\"\r\nContent-Type: text/plain\r\n\r\n\x01\r\n\x02"
+        "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"send\"\r\n\r\n\r\n--XyZ--\r\n";
+    TestHttpServer server;
+    httplib::MultipartFormDataMap parts;
+    server.Handle("/cgi", [&](const httplib::Request& request, httplib::Response& response) {
+        parts = request.files;
+        response.set_content("ok", "text/plain");
+    });
+    PieceSource source(body);
+    HttpTransportRequest request = UploadRequest(server.Url("/cgi"), source, body.size());
+    request.headers = {"Content-Type: multipart/form-data; boundary=XyZ"};
+    HttpResponse response;
+    ASSERT_EQ(HttpExchange(request, response), HTTP_OK);
+    EXPECT_EQ(server.Requests().back().body, body.toStdString());
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts.find("file")->second.filename, "C:\\fw.bin");
+    EXPECT_EQ(parts.find("file")->second.content, "\x01\r\n\x02");
+    EXPECT_EQ(parts.find("file")->second.content_type, "text/plain");
+    EXPECT_EQ(parts.find("send")->second.content, "");
 }
 
 }  // namespace

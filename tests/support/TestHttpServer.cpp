@@ -13,6 +13,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/MultipartForm.h"
 #include "support/TestHttpAuth.h"
 
 namespace {
@@ -32,10 +33,11 @@ void StashMultipartContentType(httplib::Request& request) {
     request.headers.erase(found);
 }
 
-// ... and put back before anything looks at the request.
+// ... and put back before anything looks at the request, with the parts split as well.
 void RestoreContentType(httplib::Request& request) {
     auto found = request.headers.find(kStashedContentType);
     if (found == request.headers.end()) return;
+    request.files = ParseMultipartForm(found->second, request.body);
     request.headers.emplace("Content-Type", found->second);
     request.headers.erase(found);
 }

@@ -62,7 +62,8 @@ struct Route {
 
 // HTTP or HTTPS test server on 127.0.0.1 with an ephemeral port (cpp-httplib), running on its
 // own threads from construction to destruction. Paths are routed for GET and POST alike, also
-// routes added while it runs; unknown paths answer 404. Every request is recorded.
+// routes added while it runs; unknown paths answer 404. Every request is recorded with its raw
+// body; a multipart/form-data body also arrives split into `httplib::Request::files`.
 // Stalls and delays end early when the server is destroyed, so destruction never hangs.
 class TestHttpServer {
 public:
