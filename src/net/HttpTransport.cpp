@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 
@@ -163,7 +164,7 @@ void SetSecurityOptions(CURL* easy, const HttpTransportRequest& request, const Q
     if (request.verifyCertificate) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        const QByteArray bundle = FirmwareCaBundle().toLocal8Bit();
+        const QByteArray bundle = QFile::encodeName(FirmwareCaBundle());
         if (!bundle.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.constData());
     } else {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
