@@ -7,6 +7,7 @@
 #include "net/HttpRequests.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
+#include "platform/Trace.h"
 
 int main(int argc, char* argv[]) {
     HttpInitialize();  // before any thread starts
@@ -21,13 +22,16 @@ int main(int argc, char* argv[]) {
     if (!start.run) return 0;  // another instance, or a log-on start that is not allowed
 
     const ControllerSettings controller = settings.ReadControllerSettings();
+    const QString storage = settings.StorageFolder();
+    SetTraceFile(storage + QStringLiteral("/trace.log"));
+    SetFirmwareCaBundle(settings.FirmwareCaBundle());
     CameraCredentialStore credentials(settings);
     SetDefaultCameraCredentials(credentials.Load());
 
     QTextStream out(stdout);
     out << "Firmware Upgrade Tool " << BuildVersionText(QCoreApplication::applicationVersion())
         << "\n";
-    out << "storage folder: " << settings.StorageFolder() << "\n";
+    out << "storage folder: " << storage << "\n";
     out << "server URL: " << settings.ServerUrl() << "\n";
     out << "language: " << controller.LanguageId << "\n";
     out << "check hour: " << controller.CheckHour << "\n";
