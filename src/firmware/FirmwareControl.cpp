@@ -54,18 +54,19 @@ void FirmwareControl::DownloadSeries(const QString& series) {
 
 void FirmwareControl::AddSelection(const QString& series) {
     std::lock_guard guard(lock_);
-    selection_.append(series);
+    selection_.push_back(series);
 }
 
 void FirmwareControl::DownloadSelected() {
     if (!downloads_ || !firmware_) return;
-    QStringList selection;
+    std::vector<QString> selection;
     {
         std::lock_guard guard(lock_);
         selection = selection_;
     }
     for (const FirmwareSeries& series : firmware_->Series())
-        if (selection.contains(series.Name)) RequestSeries(series.Name);
+        if (std::find(selection.begin(), selection.end(), series.Name) != selection.end())
+            RequestSeries(series.Name);
     downloads_->StartQueued();
 }
 

@@ -61,7 +61,8 @@ private:
     DownloadManager* downloads_ = nullptr;
     FirmwareManager* firmware_ = nullptr;
     ViewList views_;
-    QStringList selection_;
+    // Copied out under the lock; a vector so that no copy shares the array being appended to.
+    std::vector<QString> selection_;
     std::atomic<bool> monitoring_{false};
     bool lastSpace_ = true;  // monitor thread only
     std::mutex lock_;        // selection_

@@ -2,12 +2,23 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
+#include <thread>
 
 #include "firmware/DownloadItem.h"
 
+namespace {
+QStringList ToList(const std::vector<QString>& items) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const QString& item : items) list.append(item);
+    return list;
+}
+}  // namespace
+
 void RecordingView::Add(const QString& event) {
     std::lock_guard guard(lock_);
-    events_.append(event);
+    events_.push_back(event);
     changed_.notify_all();
 }
 
@@ -44,7 +55,7 @@ void RecordingView::OnStatesRefresh() { Add(QStringLiteral("StatesRefresh")); }
 
 QStringList RecordingView::Events() const {
     std::lock_guard guard(lock_);
-    return events_;
+    return ToList(events_);
 }
 
 QStringList RecordingView::Outcomes() const {
@@ -58,13 +69,14 @@ QStringList RecordingView::Outcomes() const {
 
 int RecordingView::Count(const QString& event) const {
     std::lock_guard guard(lock_);
-    return static_cast<int>(events_.count(event));
+    return static_cast<int>(std::count(events_.begin(), events_.end(), event));
 }
 
 bool RecordingView::WaitFor(const QString& event, int times,
                             std::chrono::milliseconds timeout) const {
     std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, timeout, [&] { return events_.count(event) >= times; });
+    return changed_.wait_for(
+        guard, timeout, [&] { return std::count(events_.begin(), events_.end(), event) >= times; });
 }
 
 void RecordingView::Clear() {
@@ -94,13 +106,21 @@ int FakeTransport::FetchCatalogue(const QString&, QString& text) {
     return catalogueResult_;
 }
 
+namespace {
+void RaiseMax(std::atomic<int>& max, int value) {
+    int seen = max;
+    while (value > seen && !max.compare_exchange_weak(seen, value)) {
+    }
+}
+}  // namespace
+
 int FakeTransport::FetchImage(DownloadItem& item, const QString&, int32_t laterBytes,
                               int32_t jobBytes) {
     Outcome outcome;
     {
         std::lock_guard guard(lock_);
-        attempts_.append(item.URL);
-        attemptSizes_.append(
+        attempts_.push_back(item.URL);
+        attemptSizes_.push_back(
             QStringLiteral("%1 %2 %3").arg(item.URL).arg(laterBytes).arg(jobBytes));
         auto& script = scripts_[item.URL];
         if (!script.empty()) {
@@ -112,11 +132,16 @@ int FakeTransport::FetchImage(DownloadItem& item, const QString&, int32_t laterB
             outcome.result = -101;
         }
     }
+    const int running = ++concurrent_;
+    RaiseMax(maxConcurrent_, running);
+    struct Leave {
+        std::atomic<int>& count;
+        ~Leave() { --count; }
+    } leave{concurrent_};
+    if (outcome.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(outcome.delayMs));
     if (outcome.holdUntilStopped) {
-        const int now = ++held_;
-        int seen = maxHeld_;
-        while (now > seen && !maxHeld_.compare_exchange_weak(seen, now)) {
-        }
+        RaiseMax(maxHeld_, ++held_);
         std::unique_lock guard(lock_);
         // The flags are set by other threads without telling us, so they are polled; the
         // deadline makes a test that forgets to stop a transfer fail instead of hang.
@@ -135,12 +160,12 @@ int FakeTransport::FetchImage(DownloadItem& item, const QString&, int32_t laterB
 
 QStringList FakeTransport::Attempts() const {
     std::lock_guard guard(lock_);
-    return attempts_;
+    return ToList(attempts_);
 }
 
 QStringList FakeTransport::AttemptSizes() const {
     std::lock_guard guard(lock_);
-    return attemptSizes_;
+    return ToList(attemptSizes_);
 }
 
 void FakeTransport::ReleaseHeld() {
@@ -151,7 +176,7 @@ void FakeTransport::ReleaseHeld() {
 
 std::optional<uint64_t> FakeDiskSpace::FreeBytes(const QString& folder) {
     std::lock_guard guard(lock_);
-    queried_.append(folder);
+    queried_.push_back(folder);
     return bytes_;
 }
 
@@ -162,7 +187,7 @@ void FakeDiskSpace::Set(std::optional<uint64_t> bytes) {
 
 QStringList FakeDiskSpace::Queried() const {
     std::lock_guard guard(lock_);
-    return queried_;
+    return ToList(queried_);
 }
 
 void GateClock::SleepMs(uint32_t) {

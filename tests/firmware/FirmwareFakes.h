@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "firmware/FirmwareTransport.h"
 #include "firmware/FirmwareView.h"
@@ -51,7 +52,9 @@ private:
     void Add(const QString& event);
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
-    QStringList events_;
+    // Not a QStringList: copies handed out must not share the array that workers append to
+    // (ThreadSanitizer cannot see the synchronisation inside the uninstrumented Qt library).
+    std::vector<QString> events_;
 };
 
 // Scripted server: per URL a queue of outcomes, then a default one.
@@ -63,6 +66,7 @@ public:
         QByteArray body;
         // Hold the transfer until the item is cancelled (-6) or loses its space flag (-9).
         bool holdUntilStopped = false;
+        int delayMs = 0;  // real time the transfer takes
     };
 
     void SetCatalogue(int result, const QString& text);
@@ -77,6 +81,8 @@ public:
     QStringList AttemptSizes() const;
     int HeldNow() const { return held_; }
     int MaxHeld() const { return maxHeld_; }
+    // The largest number of transfers that were under way at the same time.
+    int MaxConcurrent() const { return maxConcurrent_; }
     // Lets every held transfer, and every later one, end as if the server had finished it.
     void ReleaseHeld();
 
@@ -87,10 +93,12 @@ private:
     QString catalogueText_;
     std::map<QString, std::deque<Outcome>> scripts_;
     std::map<QString, Outcome> defaults_;
-    QStringList attempts_;
-    QStringList attemptSizes_;
+    std::vector<QString> attempts_;
+    std::vector<QString> attemptSizes_;
     std::atomic<int> held_{0};
     std::atomic<int> maxHeld_{0};
+    std::atomic<int> concurrent_{0};
+    std::atomic<int> maxConcurrent_{0};
     bool released_ = false;
 };
 
@@ -110,7 +118,7 @@ public:
 private:
     mutable std::mutex lock_;
     std::optional<uint64_t> bytes_ = uint64_t(1) << 40;
-    QStringList queried_;
+    std::vector<QString> queried_;
 };
 
 // Waits of the download manager block on a gate that the test opens (then every wait passes at
