@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+#include "cli/CommandLine.h"
+
+// "scan" and "upgrade": `arguments` start with the program name, followed by what came after the
+// command's name.
+int RunScanCommand(const QStringList& arguments, GlobalOptions globals);
+int RunUpgradeCommand(const QStringList& arguments, GlobalOptions globals);
+
+// The search options scan and upgrade share.
+struct SearchOptions {
+    int seconds = 0;
+    QString adapters;
+};
+void AddSearchOptions(CommandParser& command);
+// Reads them into `options`; false after printing a usage error (`status` is set then).
+bool ReadSearchOptions(CommandParser& command, SearchOptions& options, int& status);

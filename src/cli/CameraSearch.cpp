@@ -1,0 +1,51 @@
+#include "cli/CameraSearch.h"
+
+#include "app/Managers.h"
+#include "camera/CameraControl.h"
+#include "cli/CliClock.h"
+#include "cli/CliSession.h"
+#include "cli/Console.h"
+#include "cli/Interrupt.h"
+#include "cli/ProgressBoard.h"
+#include "platform/Clock.h"
+
+bool SearchCameras(CliSession& session, int seconds, std::vector<CameraRow>& rows) {
+    ProgressBoard board(StderrIsTerminal());
+    const QString id = QStringLiteral("search");
+    const QString label = QStringLiteral("Searching for cameras");
+    board.Set(id, label, QStringLiteral("..."));
+
+    const int interruptsBefore = InterruptCount();
+    IClock& clock = CliClock();
+    const uint64_t start = clock.TickMs();
+    session.M().CameraControls()->StartSearch();
+    bool interrupted = false;
+    session.Queue().RunUntil([&] {
+        if (board.Live())
+            board.Set(id, label,
+                      QStringLiteral("%1 found").arg(session.CameraView().FoundKeys().size()));
+        board.Refresh();
+        if (InterruptCount() != interruptsBefore) {
+            interrupted = true;
+            return true;
+        }
+        if (!session.Searches().Idle()) return false;
+        if (clock.TickMs() - start < static_cast<uint64_t>(seconds) * 1000) {
+            session.Searches().StartIdle();
+            return false;
+        }
+        return true;
+    });
+    session.Queue().RunPending();
+    const auto found = session.CameraView().FoundKeys();
+    board.Set(id, label, QStringLiteral("%1 found").arg(found.size()));
+    board.Finish();
+    if (interrupted) return false;
+
+    for (const QString& key : found) {
+        CameraRow row;
+        if (BuildCameraRow(*session.M().Cameras(), *session.M().Firmware(), key, row))
+            rows.push_back(row);
+    }
+    return true;
+}

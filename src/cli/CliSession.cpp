@@ -1,0 +1,51 @@
+#include "cli/CliSession.h"
+
+#include "app/Managers.h"
+#include "camera/CameraControl.h"
+#include "cli/CliClock.h"
+#include "cli/Interrupt.h"
+#include "firmware/HttpFirmwareTransport.h"
+#include "net/HttpRequests.h"
+#include "platform/MessagePump.h"
+
+CliSession::CliSession(const CliSettings& settings, bool online)
+    : settings_(settings),
+      connectivity_(online),
+      httpTransport_(std::make_unique<HttpFirmwareTransport>(CliClock())),
+      transport_(*httpTransport_),
+      requests_(HttpCameraRequests()),
+      searches_(CliClock()),
+      firmwareView_(queue_, connectivity_, LoadDownloadStatusTexts(settings.languageId)),
+      cameraView_(queue_, LoadUpgradeStatusTexts(settings.languageId)) {
+    if (!settings.caBundle.isEmpty()) SetFirmwareCaBundle(settings.caBundle);
+    // Waits of the managers on this thread keep the views' reports flowing.
+    SetMessagePump([this](int ms) { queue_.RunFor(ms); });
+
+    ManagerEnvironment environment;
+    environment.storageFolder = settings.storageFolder;
+    environment.serverUrl = settings.serverUrl;
+    environment.searchAdapters = settings.searchAdapters;
+    environment.clock = &CliClock();
+    environment.connectivity = &connectivity_;
+    environment.transport = &transport_;
+    environment.cameraRequests = &requests_;
+    managers_ = std::make_unique<Managers>(environment);
+    managers_->AssembleManagers(&firmwareView_, &cameraView_);
+    firmwareView_.Attach(managers_->Firmware());
+    cameraView_.Attach(managers_->Cameras());
+    managers_->CameraControls()->SetSearchFactory(searches_.Factory());
+}
+
+CliSession::~CliSession() {
+    managers_.reset();
+    queue_.RunPending();
+    SetMessagePump(nullptr);
+}
+
+bool CliSession::LoadLibrary() {
+    const int interruptsBefore = InterruptCount();
+    const int endsBefore = firmwareView_.BusyEnds();
+    managers_->StartStoreLoad();
+    queue_.RunUntil([&] { return firmwareView_.BusyEnds() > endsBefore; });
+    return InterruptCount() == interruptsBefore;
+}

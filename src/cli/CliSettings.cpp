@@ -1,0 +1,87 @@
+#include "cli/CliSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "app/CameraCredentialStore.h"
+#include "app/Settings.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "firmware/FirmwareManager.h"
+#include "platform/SettingsBackend.h"
+
+namespace {
+
+bool CheckStorageFolder(const QString& folder, QString& error) {
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        error = QStringLiteral("storage folder %1 does not exist").arg(folder);
+        return false;
+    }
+    if (!info.isDir()) {
+        error = QStringLiteral("storage folder %1 is not a folder").arg(folder);
+        return false;
+    }
+    if (!info.isReadable() || !info.isWritable() || !info.isExecutable()) {
+        error = QStringLiteral("storage folder %1 cannot be read and written").arg(folder);
+        return false;
+    }
+    // A store that cannot be read would load as empty and then be written over.
+    const QFileInfo store(QDir(folder).filePath(QLatin1String(FirmwareManager::STORE_FILE_NAME)));
+    if (store.exists() && (!store.isFile() || !store.isReadable() || !store.isWritable())) {
+        error = QStringLiteral("the library file %1 cannot be read and written")
+                    .arg(store.absoluteFilePath());
+        return false;
+    }
+    return true;
+}
+
+bool CheckServerUrl(QString& url, QString& error) {
+    while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() ||
+        (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
+        error = QStringLiteral("--server needs an http:// or https:// URL, not \"%1\"").arg(url);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QString& error) {
+    if (!options.settingsDir.isEmpty() && !QFileInfo(options.settingsDir).isDir()) {
+        error = QStringLiteral("settings folder %1 is not a folder").arg(options.settingsDir);
+        return false;
+    }
+    QString serverUrl = options.server;
+    if (!serverUrl.isEmpty() && !CheckServerUrl(serverUrl, error)) return false;
+
+    // Both keys live in the one folder given, so that a test or a second setup is self-contained.
+    const auto backend = options.settingsDir.isEmpty()
+                             ? MakeFileSettingsBackend()
+                             : MakeFileSettingsBackend(options.settingsDir, options.settingsDir);
+    SettingsStore store(*backend);
+    settings.storageFolder =
+        QDir(options.storage.isEmpty() ? store.StorageFolder() : options.storage).absolutePath();
+    if (!CheckStorageFolder(settings.storageFolder, error)) return false;
+    settings.serverUrl = serverUrl.isEmpty() ? store.ServerUrl() : serverUrl;
+    settings.caBundle = store.FirmwareCaBundle();
+    settings.searchAdapters = store.SearchAdapters();
+    settings.languageId = store.ReadControllerSettings().LanguageId;
+
+    CameraCredentialStore credentials(store);
+    SetDefaultCameraCredentials(credentials.Load());
+    return true;
+}
+
+bool PrepareSettings(const CommandParser& parser, GlobalOptions& globals, CliSettings& out,
+                     int& status) {
+    parser.MergeGlobals(globals);
+    QString error;
+    if (ResolveSettings(globals, out, error)) return true;
+    PrintError(error);
+    status = ExitUsage;
+    return false;
+}

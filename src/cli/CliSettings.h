@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include "cli/CommandLine.h"
+
+// What a command runs with: the settings of the window, with the command line's overrides.
+struct CliSettings {
+    QString storageFolder;  // absolute
+    QString serverUrl;
+    QString caBundle;
+    QString searchAdapters;
+    int languageId = 9;
+};
+
+// Reads the settings (and the default camera credentials), applies the overrides and checks that
+// the storage folder can be used. False with a message when something cannot be used; nothing
+// has been changed then.
+bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QString& error);
+
+// ResolveSettings with the global options of every level up to `parser`; prints the error and
+// sets `status` to ExitUsage when the settings cannot be used.
+bool PrepareSettings(const CommandParser& parser, GlobalOptions& globals, CliSettings& out,
+                     int& status);

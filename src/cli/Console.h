@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Results go to stdout, messages and progress to stderr, both as UTF-8.
+void PrintOut(const QString& text);
+void PrintErr(const QString& text);
+// "firmware-upgrade-cli: <message>" on stderr.
+void PrintError(const QString& message);
+
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+// Width of the terminal on stderr; 0 when unknown.
+int TerminalColumns();
+
+constexpr const char* PROGRAM_NAME = "firmware-upgrade-cli";

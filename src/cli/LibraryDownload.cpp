@@ -1,0 +1,178 @@
+// "library download": requests series through the firmware control, as the download page does,
+// and follows them to their end.
+#include <QSet>
+#include <map>
+
+#include "app/Managers.h"
+#include "cli/CliSession.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/Interrupt.h"
+#include "cli/LibraryCommands.h"
+#include "cli/ProgressBoard.h"
+#include "cli/TextTable.h"
+#include "firmware/FirmwareControl.h"
+#include "firmware/FirmwareManager.h"
+
+namespace {
+
+// The running percent of a "37% (01:02:05 left)" status, or -1.
+int PercentOf(const QString& status) {
+    const qsizetype sign = status.indexOf(u'%');
+    if (sign <= 0) return -1;
+    bool ok = false;
+    const int percent = status.left(sign).toInt(&ok);
+    return ok ? percent : -1;
+}
+
+// Which series the command line names; empty with a message when it names none that exist.
+bool SelectSeries(const std::vector<FirmwareSeries>& all, const QStringList& names, bool ticked,
+                  QStringList& selected) {
+    QSet<QString> known;
+    for (const FirmwareSeries& s : all) known.insert(s.Name);
+    for (const QString& name : names) {
+        if (known.contains(name)) continue;
+        PrintError(QStringLiteral("unknown series \"%1\"").arg(name));
+        return false;
+    }
+    for (const FirmwareSeries& s : all) {
+        const bool wanted = names.isEmpty() ? (!ticked || s.Checked) : names.contains(s.Name);
+        if (wanted && !selected.contains(s.Name)) selected.append(s.Name);
+    }
+    return true;
+}
+
+class DownloadFollower {
+public:
+    DownloadFollower(CliSession& session, const QStringList& series)
+        : session_(session), series_(series), board_(StderrIsTerminal()) {}
+
+    int Run();
+
+private:
+    // The page shows Latest at the end of every job; a job whose images did not all arrive and
+    // verify keeps the failure it met instead.
+    QString Shown(const TerminalFirmwareView::Row& row);
+    bool AllEnded() const;
+    void Interrupt();
+    int Summary();
+
+    CliSession& session_;
+    const QStringList series_;
+    ProgressBoard board_;
+    std::map<QString, bool> verified_;
+    bool interrupted_ = false;
+};
+
+QString DownloadFollower::Shown(const TerminalFirmwareView::Row& row) {
+    if (!row.ended || row.cancelled) return row.status;
+    auto known = verified_.find(row.series);
+    if (known == verified_.end())
+        known =
+            verified_.emplace(row.series, !session_.M().Firmware()->SeriesNeedsDownload(row.series))
+                .first;
+    if (known->second) return row.status;
+    return row.lastFailure.isEmpty() ? session_.FirmwareView().Texts().older : row.lastFailure;
+}
+
+bool DownloadFollower::AllEnded() const {
+    for (const QString& series : series_) {
+        const auto* row = session_.FirmwareView().FindRow(series);
+        if (row && !row->ended) return false;
+    }
+    return true;
+}
+
+void DownloadFollower::Interrupt() {
+    interrupted_ = true;
+    board_.Message(
+        QStringLiteral("Stopping the downloads; what has arrived is kept and resumes "
+                       "next time."));
+    // Returns once no download runs; the views' reports keep flowing meanwhile.
+    session_.M().FirmwareControls()->StopAll();
+}
+
+int DownloadFollower::Run() {
+    TerminalFirmwareView& view = session_.FirmwareView();
+    view.SetRowChanged([this](const TerminalFirmwareView::Row& row) {
+        if (!series_.contains(row.series)) return;
+        const QString shown = Shown(row);
+        board_.Set(row.series, row.series, shown, row.ended ? -1 : PercentOf(shown));
+    });
+    view.SetDiskFull([this] {
+        board_.Message(QStringLiteral("Not enough free space in %1; downloads stop until there is.")
+                           .arg(session_.Settings().storageFolder));
+    });
+    for (const QString& series : series_) {
+        view.ExpectRequest(series);
+        board_.Set(series, series, QString());
+    }
+    for (const QString& series : series_) session_.M().FirmwareControls()->DownloadSeries(series);
+
+    const int interruptsBefore = InterruptCount();
+    session_.Queue().RunUntil([&] {
+        board_.Refresh();
+        if (!interrupted_ && InterruptCount() != interruptsBefore) Interrupt();
+        return AllEnded() || (interrupted_ && !session_.M().DownloadsRunning());
+    });
+    session_.Queue().RunPending();
+    view.SetRowChanged(nullptr);
+    board_.Finish();
+    return Summary();
+}
+
+int DownloadFollower::Summary() {
+    TextTable table(
+        {QStringLiteral("SERIES"), QStringLiteral("STATUS"), QStringLiteral("VERIFIED")});
+    bool allVerified = true;
+    for (const QString& series : series_) {
+        const auto* row = session_.FirmwareView().FindRow(series);
+        const QString shown = row ? Shown(*row) : QString();
+        const bool verified = verified_.count(series) && verified_[series];
+        allVerified = allVerified && verified;
+        table.AddRow({series, shown, verified ? QStringLiteral("yes") : QStringLiteral("no")});
+    }
+    PrintOut(table.Text());
+    if (interrupted_) return ExitInterrupted;
+    return allVerified ? ExitOk : ExitFailed;
+}
+
+}  // namespace
+
+int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
+    CommandParser command(
+        QStringLiteral("library download"),
+        QStringLiteral("Downloads series from the firmware server and verifies their images "
+                       "(MD5). Without series names, the ticked series. Exit status 0 only when "
+                       "every series ends complete and verified. Ctrl-C stops the downloads; "
+                       "what has arrived is kept and resumes next time."));
+    const QCommandLineOption ticked(QStringLiteral("ticked"),
+                                    QStringLiteral("The ticked series (the default)."));
+    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Every series."));
+    command.Parser().addOptions({ticked, all});
+    command.Parser().addPositionalArgument(
+        QStringLiteral("series"), QStringLiteral("Series names."), QStringLiteral("[SERIES...]"));
+    if (auto status = command.Parse(arguments)) return *status;
+    const QStringList names = command.Parser().positionalArguments();
+    const bool everything = command.Parser().isSet(all);
+    if (everything + command.Parser().isSet(ticked) + !names.isEmpty() > 1)
+        return command.UsageError(QStringLiteral("give series names, --ticked or --all"));
+    CliSettings settings;
+    int status = ExitOk;
+    if (!PrepareSettings(command, globals, settings, status)) return status;
+
+    CliSession session(settings, true);
+    if (!session.LoadLibrary()) return ExitInterrupted;
+    if (session.Transport().CatalogueResult() != 0)
+        PrintError(QStringLiteral("the catalogue could not be fetched from %1 (error %2)")
+                       .arg(settings.serverUrl)
+                       .arg(session.Transport().CatalogueResult()));
+    QStringList selected;
+    if (!SelectSeries(session.M().Firmware()->Series(), names, !everything, selected))
+        return ExitUsage;
+    if (selected.isEmpty()) {
+        PrintErr(QStringLiteral("No series to download.\n"));
+        return ExitOk;
+    }
+    return DownloadFollower(session, selected).Run();
+}

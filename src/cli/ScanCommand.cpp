@@ -1,0 +1,106 @@
+// "scan": both searches, then one row per camera.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "app/StatusTexts.h"
+#include "cli/CameraCommands.h"
+#include "cli/CameraSearch.h"
+#include "cli/CliSession.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/TextTable.h"
+
+void AddSearchOptions(CommandParser& command) {
+    command.Parser().addOptions(
+        {QCommandLineOption(QStringLiteral("seconds"),
+                            QStringLiteral("Search for at least N seconds (default: one round)."),
+                            QStringLiteral("N")),
+         QCommandLineOption(QStringLiteral("adapters"),
+                            QStringLiteral("Search only on these adapters: interface names or "
+                                           "IPv4 addresses, comma-separated."),
+                            QStringLiteral("LIST"))});
+}
+
+bool ReadSearchOptions(CommandParser& command, SearchOptions& options, int& status) {
+    const QCommandLineParser& parser = command.Parser();
+    if (parser.isSet(QStringLiteral("seconds"))) {
+        bool ok = false;
+        options.seconds = parser.value(QStringLiteral("seconds")).toInt(&ok);
+        if (!ok || options.seconds < 0 || options.seconds > 3600) {
+            status =
+                command.UsageError(QStringLiteral("--seconds needs a whole number from 0 to 3600"));
+            return false;
+        }
+    }
+    options.adapters = parser.value(QStringLiteral("adapters"));
+    return true;
+}
+
+namespace {
+
+// Dotted IPv4 addresses in numeric order; anything else after them.
+quint64 AddressOrder(const QString& host) {
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4) return 1ull << 32;
+    quint64 address = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok);
+        if (!ok || value > 255) return 1ull << 32;
+        address = address << 8 | value;
+    }
+    return address;
+}
+
+}  // namespace
+
+int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
+    CommandParser command(QStringLiteral("scan"),
+                          QStringLiteral("Searches the local network for cameras (the maker's "
+                                         "broadcast search and UPnP) and lists them with the "
+                                         "newest firmware the library holds for each."));
+    AddSearchOptions(command);
+    command.Parser().addOption(
+        QCommandLineOption(QStringLiteral("json"), QStringLiteral("Print JSON.")));
+    if (auto status = command.Parse(arguments)) return *status;
+    if (!command.Parser().positionalArguments().isEmpty())
+        return command.UsageError(QStringLiteral("scan takes no arguments"));
+    SearchOptions search;
+    int status = ExitOk;
+    if (!ReadSearchOptions(command, search, status)) return status;
+    CliSettings settings;
+    if (!PrepareSettings(command, globals, settings, status)) return status;
+    if (!search.adapters.isEmpty()) settings.searchAdapters = search.adapters;
+
+    CliSession session(settings, false);
+    if (!session.LoadLibrary()) return ExitInterrupted;
+    std::vector<CameraRow> rows;
+    if (!SearchCameras(session, search.seconds, rows)) return ExitInterrupted;
+    std::stable_sort(rows.begin(), rows.end(), [](const CameraRow& a, const CameraRow& b) {
+        return AddressOrder(a.host) < AddressOrder(b.host);
+    });
+
+    QJsonArray cameras;
+    TextTable table({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("ADDRESS"),
+                     QStringLiteral("MAC"), QStringLiteral("FIRMWARE"), QStringLiteral("LATEST"),
+                     QStringLiteral("LOGIN")});
+    for (const CameraRow& row : rows) {
+        const QString firmware = CurrentFirmwareText(row.firmwareVersion);
+        cameras.append(QJsonObject{{"name", row.name},
+                                   {"model", row.modelText},
+                                   {"address", row.host},
+                                   {"mac", row.key},
+                                   {"firmware", firmware},
+                                   {"latestFirmware", row.latestFirmware},
+                                   {"defaultLogin", row.defaultLogin}});
+        table.AddRow({row.name, row.modelText, row.host, row.key, firmware, row.latestFirmware,
+                      row.defaultLogin ? QStringLiteral("****") : QStringLiteral("password")});
+    }
+    if (command.Parser().isSet(QStringLiteral("json")))
+        PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson()));
+    else
+        PrintOut(table.Text());
+    return ExitOk;
+}

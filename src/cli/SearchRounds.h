@@ -1,0 +1,29 @@
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "camera/CameraControl.h"
+
+class CSearch;
+class IClock;
+
+// The camera control's two searches as the command line runs them: made on the command line's
+// clock, watched until every reply they accepted has been handled, and started again for longer
+// scans. The searches belong to the camera control; this only keeps pointers to them and must not
+// be used after the camera control is gone.
+class SearchRounds {
+public:
+    explicit SearchRounds(IClock& clock) : clock_(clock) {}
+
+    CameraControl::SearchFactory Factory();
+    // No run going on and every accepted reply handled.
+    bool Idle() const;
+    // Starts another run of each search that has none (the list of found cameras is kept).
+    void StartIdle();
+
+private:
+    IClock& clock_;
+    mutable std::mutex lock_;
+    std::vector<CSearch*> searches_;
+};
