@@ -48,6 +48,8 @@ void UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
     RegisterTraceSecret(password);
     auto task = std::make_shared<UpgradeTask>(key, CameraEndpoint{scheme, host, port}, userName,
                                               password, family74xR, speedDome, imageFiles);
+    // Before the lock: procedures take their task's attach lock first and then the manager's.
+    task->Attach(this);
     std::lock_guard guard(lock_);
     if (runningCount_ < MAX_RUNNING_UPGRADES) {
         if (!StartProcedure(task) && activeTasks_.isEmpty())
@@ -60,7 +62,6 @@ void UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
 }
 
 bool UpgradeManager::StartProcedure(const TaskRef& task) {
-    task->Attach(this);
     ++runningCount_;
     activeTasks_.append(task);
     IClock& clock = clock_;
@@ -75,7 +76,6 @@ bool UpgradeManager::StartProcedure(const TaskRef& task) {
 
     // No thread for it: the camera is reported as failed and gives its slot back.
     Trace("RUVOzeverIriv - cannot start the upgrade thread of %s\n", qUtf8Printable(task->key));
-    task->Detach();
     --runningCount_;
     activeTasks_.removeAll(task);
     for (CCameraView* view : views_)

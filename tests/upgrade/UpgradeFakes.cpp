@@ -23,6 +23,7 @@ void EventLog::Add(const UpgradeEvent& event) {
     {
         std::lock_guard guard(lock_);
         events_.push_back(event);
+        ++additions_;
     }
     changed_.notify_all();
 }
@@ -75,15 +76,16 @@ int EventLog::Count(UpgradeEvent::Kind kind) const {
 
 bool EventLog::WaitFor(const std::function<bool(const EventLog&)>& done, int limitMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    std::unique_lock guard(lock_);
     while (true) {
-        guard.unlock();
-        if (done(*this)) return true;
-        guard.lock();
-        if (changed_.wait_until(guard, deadline) == std::cv_status::timeout) {
-            guard.unlock();
-            return done(*this);
+        size_t seen = 0;
+        {
+            std::lock_guard guard(lock_);
+            seen = additions_;
         }
+        // Checked without the lock (it reads the log); a change meanwhile is caught by `seen`.
+        if (done(*this)) return true;
+        std::unique_lock guard(lock_);
+        if (!changed_.wait_until(guard, deadline, [&] { return additions_ != seen; })) return false;
     }
 }
 

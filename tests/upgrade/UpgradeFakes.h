@@ -52,6 +52,7 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     std::vector<UpgradeEvent> events_;
+    size_t additions_ = 0;
 };
 
 class RecordingView : public CCameraView {

@@ -61,7 +61,8 @@ protected:
     }
     bool Started(int index) { return !camera.CallsTo(HostPart(index)).empty(); }
 
-    ScaledClock clock{2000};
+    // Slow enough that 25 threads on two cores (and under ThreadSanitizer) keep up with it.
+    ScaledClock clock{200};
     EventLog log;
     RecordingView view{log};
     ScriptedCamera camera;
@@ -84,7 +85,7 @@ TEST_F(UpgradeManagerTest, TwentyFifthCameraWaitsUntilAnUploadPhaseEnds) {
     EXPECT_EQ(log.Notices(Key(24)).size(), 1u);
 
     camera.Release(HostPart(3));
-    ASSERT_TRUE(WaitUntil([&] { return Started(24); }));
+    ASSERT_TRUE(WaitUntil([&] { return IndexOf(log.Events(), StartedNoticeOf(Key(24))) >= 0; }));
     const auto events = log.Events();
     const int uploadDone = IndexOf(events, NoticeOf(Key(3), NOTICE_UPLOAD_DONE));
     ASSERT_GE(uploadDone, 0);

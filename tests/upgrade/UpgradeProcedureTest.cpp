@@ -44,7 +44,7 @@ protected:
     }
     std::vector<int> Codes() const { return log.CodesOtherThanProgress(); }
 
-    ScaledClock clock{1000};
+    ScaledClock clock{500};
     EventLog log;
     RecordingView view{log};
     ScriptedCamera camera;
