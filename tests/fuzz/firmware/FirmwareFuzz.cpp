@@ -3,6 +3,7 @@
 // outside the storage folder, and every record the library holds survives a save and re-read.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +30,14 @@ public:
 const char* const IMAGES[] = {"a.bin", "b.bin", "fw.img"};
 const QByteArray SENTINEL = "outside the storage folder";
 
+// In memory where possible: every save of the store is synced to disk.
+QString TemporaryBase() {
+    const QString shm = QStringLiteral("/dev/shm");
+    return QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+}
+
 struct Folders {
-    QTemporaryDir root;
+    QTemporaryDir root{TemporaryBase() + QStringLiteral("/firmware-fuzz-XXXXXX")};
     QString storage;
     QString sentinel;
     Folders() {
@@ -111,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         manager.LoadStore();
         manager.MergeCatalogue(QString::fromUtf8(bytes));
         CheckSaveRoundTrip(manager.Series());
-        manager.SaveStore();
-    }  // destruction waits for the offline check and saves again
+    }  // destruction waits for the offline check and saves the store
     CheckNothingOutside(f);
     return 0;
 }
