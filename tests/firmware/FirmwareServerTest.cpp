@@ -39,6 +39,22 @@ bool WaitGrown(const QString& path, qint64 bytes) {
 class FirmwareServerTest : public ::testing::Test {
 protected:
     QString Stored(const QString& name) const { return dir.File(name); }
+    // Series A with the one image "a.bin", served with a fault.
+    FirmwareServer::Image ServeOne(int size, FirmwareServer::Fault fault, size_t cutAfter = 0) {
+        const auto image =
+            MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), size);
+        server.Add(image);
+        server.PublishCatalogue();
+        server.SetFault(image.fileName, fault, cutAfter);
+        return image;
+    }
+    // The second request asked for the rest of a `partial`-byte file, which now holds the image.
+    void ExpectResumed(const FirmwareServer::Image& image, qint64 partial) {
+        const auto requests = server.RequestsFor(image.fileName);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
+        EXPECT_EQ(ReadFile(Stored(image.fileName)), ImageFile(image.body));
+    }
 
     TempDir dir;
     FirmwareServer server;
@@ -139,9 +155,7 @@ TEST_F(FirmwareServerTest, UnverifiedOrMissingCatalogueChangesNothing) {
 }
 
 TEST_F(FirmwareServerTest, NotFoundImageIsRetriedUntilCancelled) {
-    server.Add(MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 100));
-    server.PublishCatalogue();
-    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::NotFound);
+    ServeOne(100, FirmwareServer::Fault::NotFound);
     FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
     ASSERT_TRUE(lib.LoadAndCheck());
     lib.control.DownloadSeries(QStringLiteral("A"));
@@ -155,11 +169,7 @@ TEST_F(FirmwareServerTest, NotFoundImageIsRetriedUntilCancelled) {
 }
 
 TEST_F(FirmwareServerTest, DroppedConnectionIsRetriedWithARange) {
-    const auto image =
-        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 300000);
-    server.Add(image);
-    server.PublishCatalogue();
-    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::Drop, 120000);
+    const auto image = ServeOne(300000, FirmwareServer::Fault::Drop, 120000);
     GateClock gate;
     FirmwareLibrary lib(dir.Path(), server.BaseUrl(), gate);
     ASSERT_TRUE(lib.LoadAndCheck());
@@ -172,18 +182,11 @@ TEST_F(FirmwareServerTest, DroppedConnectionIsRetriedWithARange) {
     gate.Open();
     ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
     EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 1);
-    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
-    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+    ExpectResumed(image, partial);
 }
 
 TEST_F(FirmwareServerTest, StalledTransferResumesAtTheNextRequest) {
-    const auto image =
-        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 200000);
-    server.Add(image);
-    server.PublishCatalogue();
-    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::Stall, 150000);
+    const auto image = ServeOne(200000, FirmwareServer::Fault::Stall, 150000);
     FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast, 1000);
     ASSERT_TRUE(lib.LoadAndCheck());
     lib.control.DownloadSeries(QStringLiteral("A"));
@@ -199,18 +202,11 @@ TEST_F(FirmwareServerTest, StalledTransferResumesAtTheNextRequest) {
     server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::None);
     lib.control.DownloadSeries(QStringLiteral("A"));
     ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 1 0 100")));
-    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
-    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+    ExpectResumed(image, partial);
 }
 
 TEST_F(FirmwareServerTest, IgnoredRangeStillEndsWithTheVerifiedImage) {
-    const auto image =
-        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 50000);
-    server.Add(image);
-    server.PublishCatalogue();
-    server.SetFault(QStringLiteral("a.bin"), FirmwareServer::Fault::IgnoreRange);
+    const auto image = ServeOne(50000, FirmwareServer::Fault::IgnoreRange);
     WriteFile(Stored(QStringLiteral("a.bin")), ImageFile(image.body).left(20004));
     FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
     ASSERT_TRUE(lib.LoadAndCheck());
@@ -222,10 +218,7 @@ TEST_F(FirmwareServerTest, IgnoredRangeStillEndsWithTheVerifiedImage) {
 }
 
 TEST_F(FirmwareServerTest, FullDiskStopsTheTransferWhichResumesLater) {
-    const auto image =
-        MakeImage(QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("a.bin"), 3000000);
-    server.Add(image);
-    server.PublishCatalogue();
+    const auto image = ServeOne(3000000, FirmwareServer::Fault::None);
     FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
     ASSERT_TRUE(lib.LoadAndCheck());
     lib.control.DownloadSeries(QStringLiteral("A"));
@@ -243,10 +236,7 @@ TEST_F(FirmwareServerTest, FullDiskStopsTheTransferWhichResumesLater) {
     lib.control.CheckDiskSpace();
     lib.control.DownloadSeries(QStringLiteral("A"));
     ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 1 0 100")));
-    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(partial - 4) + "-");
-    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+    ExpectResumed(image, partial);
 }
 
 }  // namespace
