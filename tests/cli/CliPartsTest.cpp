@@ -1,0 +1,246 @@
+// Parts of the command line that need no process: MAC addresses, password files, the choice of
+// cameras, the stoppable camera requests, the report, the views' queue, the progress lines.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <thread>
+
+#include "cli/MacAddress.h"
+#include "cli/MainQueue.h"
+#include "cli/PasswordSource.h"
+#include "cli/ProgressBoard.h"
+#include "cli/StoppableCameraRequests.h"
+#include "cli/TerminalCameraView.h"
+#include "cli/UpgradeOutcome.h"
+#include "cli/UpgradeSelection.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "net/ResultCodes.h"
+#include "upgrade/UpgradeNotice.h"
+
+namespace {
+
+TEST(MacAddressTest, AcceptedAndRefusedForms) {
+    const QString digits = QStringLiteral("0011223344AB");
+    for (const char* text :
+         {"00:11:22:33:44:ab", "00-11-22-33-44-AB", "0011223344ab", " 00:11:22:33:44:AB "})
+        EXPECT_EQ(NormalizeMac(QLatin1String(text)), digits) << text;
+    for (const char* text : {"00:11:22:33:44", "00:11:22:33:44:55:66", "00:11:22-33:44:55",
+                             "0g:11:22:33:44:55", "", "00::11:22:33:44:55", "001122334ab"})
+        EXPECT_TRUE(NormalizeMac(QLatin1String(text)).isEmpty()) << text;
+    EXPECT_TRUE(SameMac(QStringLiteral("00:11:22:33:44:ab"), digits));
+    EXPECT_FALSE(SameMac(QStringLiteral("00:11:22:33:44:ac"), digits));
+    EXPECT_FALSE(SameMac(QStringLiteral("anything"), QString()));
+}
+
+TEST(PasswordSourceTest, FileForms) {
+    const QString a = NormalizeMac(QStringLiteral("00:11:22:33:44:55"));
+    const QString b = NormalizeMac(QStringLiteral("00:11:22:33:44:66"));
+    struct Case {
+        QString text;
+        bool valid;
+        QString forA;
+        QString forB;
+    };
+    const std::vector<Case> cases{
+        {"only one\n", true, "only one", "only one"},
+        {"with blanks  \r\n\r\n", true, "with blanks  ", "with blanks  "},
+        {"00:11:22:33:44:55 first\n00-11-22-33-44-66\tsecond one\n", true, "first", "second one"},
+        {"00:11:22:33:44:55 first\nrest\n", true, "first", "rest"},
+        {"00:11:22:33:44:55 first\n", true, "first", ""},
+        {"one\ntwo\n", false, "", ""},
+        {"00:11:22:33:44:55 a\n00:11:22:33:44:55 b\n", false, "", ""},
+        {"\n\n", false, "", ""},
+        {"00:11:22:33:44:55\n", true, "00:11:22:33:44:55", "00:11:22:33:44:55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        PasswordSource source;
+        QString error;
+        ASSERT_EQ(source.Parse(c.text, error), c.valid) << error.toStdString();
+        if (!c.valid) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(source.PasswordFor(a), c.forA);
+        EXPECT_EQ(source.PasswordFor(b), c.forB);
+    }
+}
+
+CameraRow Row(const QString& key, bool defaultLogin) {
+    CameraRow row;
+    row.key = key;
+    row.defaultLogin = defaultLogin;
+    if (defaultLogin) {
+        row.userName = QStringLiteral("admin");
+        row.password = QStringLiteral("factory");
+    }
+    return row;
+}
+
+TEST(UpgradeSelectionTest, ChosenCamerasAndTheirPasswords) {
+    const std::vector<CameraRow> found{Row("00:11:22:33:44:01", true),
+                                       Row("00:11:22:33:44:02", false),
+                                       Row("00:11:22:33:44:03", false)};
+    UpgradeChoice choice = ChooseCameras(found,
+                                         {NormalizeMac(QStringLiteral("00-11-22-33-44-01")),
+                                          NormalizeMac(QStringLiteral("00:11:22:33:44:02")),
+                                          NormalizeMac(QStringLiteral("00:11:22:33:44:09"))},
+                                         false);
+    ASSERT_EQ(choice.selected.size(), 2u);
+    ASSERT_EQ(choice.others.size(), 1u);
+    EXPECT_EQ(choice.notFound, QStringList{QStringLiteral("001122334409")});
+
+    PasswordSource none;
+    EXPECT_EQ(AssignPasswords(choice.selected, none, QStringLiteral("operator")),
+              QStringList{QStringLiteral("00:11:22:33:44:02")});
+    PasswordSource given;
+    given.SetCommon(QStringLiteral("given"));
+    EXPECT_TRUE(AssignPasswords(choice.selected, given, QStringLiteral("operator")).isEmpty());
+    // The camera the search logged in to keeps the default credentials ("****").
+    EXPECT_EQ(choice.selected[0].userName, QStringLiteral("admin"));
+    EXPECT_EQ(choice.selected[0].password, QStringLiteral("factory"));
+    EXPECT_EQ(choice.selected[1].userName, QStringLiteral("operator"));
+    EXPECT_EQ(choice.selected[1].password, QStringLiteral("given"));
+
+    EXPECT_EQ(ChooseCameras(found, {}, true).selected.size(), 3u);
+}
+
+class ScriptedRequests : public CameraRequests {
+public:
+    int Fetch(int, const QString&, const QString&, const QString& url, QString&) override {
+        urls.append(url);
+        return HTTP_OK;
+    }
+    int PostForm(const QString&, const QString&, const QString& url, const QString&, int,
+                 QString&) override {
+        urls.append(url);
+        return HTTP_OK;
+    }
+    int UploadFirmwareImage(const QString&, const QString&, const QString& url, const QString&,
+                            QString&) override {
+        urls.append(url);
+        return HTTP_OK;
+    }
+    int UploadNamedImage(const QString&, const QString&, const QString& url, const QString&,
+                         const QString&, QString&) override {
+        urls.append(url);
+        return HTTP_OK;
+    }
+    int UploadConfiguration(const QString&, const QString&, const QString& url, const QString&,
+                            QString&) override {
+        urls.append(url);
+        return HTTP_OK;
+    }
+    QStringList urls;
+};
+
+TEST(StoppableCameraRequestsTest, StopRefusesOnlyTheFirstChecks) {
+    ScriptedRequests inner;
+    StoppableCameraRequests requests(inner);
+    QString answer;
+    const QString check = QStringLiteral("http://10.0.0.5:80/cgi-bin/system.cgi");
+    const QString domeCheck =
+        QStringLiteral("https://10.0.0.6:443/cgi-bin/admin/beforeupgrade.cgi");
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer), HTTP_OK);
+    requests.Stop();
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer), HTTP_CANCELLED);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, domeCheck, answer), HTTP_CANCELLED);
+    // Cameras already under way get every other request.
+    const QString config = QStringLiteral("http://10.0.0.5:80/cgi-bin/ConfigFile.cgi?action=get");
+    const QString settings = QStringLiteral("http://10.0.0.5:80/cgi-bin/system.cgi?action=get");
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, config, answer), HTTP_OK);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, settings, answer), HTTP_OK);
+    EXPECT_EQ(requests.UploadConfiguration({}, {}, config, {}, answer), HTTP_OK);
+    EXPECT_EQ(requests.UploadFirmwareImage({}, {}, check, {}, answer), HTTP_OK);
+    EXPECT_EQ(requests.Refused(), 2);
+    EXPECT_EQ(inner.urls, QStringList({check, config, settings, config, check}));
+}
+
+TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {
+    CameraOutcome upgraded;
+    upgraded.camera = Row("00:11:22:33:44:01", false);
+    upgraded.camera.modelText = QStringLiteral("QC-3120, \"outdoor\"");
+    upgraded.camera.firmwareVersion = QStringLiteral("100");
+    upgraded.address = QStringLiteral("10.0.0.7");
+    upgraded.status = QStringLiteral("Success");
+    upgraded.finished = true;
+    upgraded.seconds = 12.34;
+    CameraOutcome latest = upgraded;
+    latest.result = NO_NEWER_FIRMWARE;
+    CameraOutcome refused = upgraded;
+    refused.result = HTTP_UNAUTHORIZED;
+    CameraOutcome stopped = upgraded;
+    stopped.result = HTTP_CANCELLED;
+    stopped.stopped = true;
+    EXPECT_TRUE(Succeeded(upgraded));
+    EXPECT_TRUE(Succeeded(latest));
+    EXPECT_FALSE(Succeeded(refused));
+    EXPECT_FALSE(Succeeded(stopped));
+
+    const QStringList lines = OutcomeCsv({upgraded, refused}).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);  // header, two cameras, nothing after the last line end
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_EQ(lines[0], QStringLiteral("mac,address,model,version_before,result,status,seconds"));
+    EXPECT_EQ(lines[1], QStringLiteral("00:11:22:33:44:01,10.0.0.7,\"QC-3120, \"\"outdoor\"\"\","
+                                       "v2.3.7.8,0,Success,12.3"));
+    const QJsonObject document = UpgradeDocument({upgraded, latest}, false);
+    EXPECT_TRUE(document.value("succeeded").toBool());
+    EXPECT_EQ(document.value("cameras").toArray().size(), 2);
+    EXPECT_FALSE(UpgradeDocument({upgraded, refused}, false).value("succeeded").toBool());
+}
+
+TEST(TerminalCameraViewTest, ReportsFromWorkersReachTheMainThreadInOrder) {
+    MainQueue queue;
+    TerminalCameraView view(queue, UpgradeStatusTexts{});
+    CameraList cameras;
+    CameraRecord record;
+    record.macAddress = QStringLiteral("00:11:22:33:44:01");
+    record.name = QStringLiteral("Lobby");
+    record.host = QStringLiteral("10.0.0.7");
+    cameras.AddOrUpdate(record.macAddress, record);
+    view.Attach(&cameras);
+    view.AddUpgradeRow(record);
+    std::vector<QString> applied;
+    view.SetNoticeApplied(
+        [&](const TerminalCameraView::UpgradeRow& row) { applied.push_back(row.status); });
+
+    std::thread worker([&] {
+        for (int seconds = 510; seconds > 500; --seconds)
+            view.OnUpgradeNotice(record.macAddress, NOTICE_PROGRESS, seconds, 1, 0);
+        // Back on a new address after the reboot.
+        CameraRecord moved = record;
+        moved.host = QStringLiteral("10.0.0.8");
+        cameras.AddOrUpdate(moved.macAddress, moved);
+        view.OnUpgradeNotice(record.macAddress, NOTICE_FINISHED, 0, 100, 0);
+        view.OnUpgradeNotice(QStringLiteral("unknown"), NOTICE_FINISHED, 0, 100, -1);
+    });
+    worker.join();
+    EXPECT_TRUE(applied.empty());  // nothing happens before the main thread runs the queue
+    queue.RunPending();
+    ASSERT_EQ(applied.size(), 11u);
+    EXPECT_EQ(applied.front(), QStringLiteral("1% (08:30 left)"));
+    EXPECT_EQ(applied.back(), QStringLiteral("Success"));
+    const auto* row = view.FindRow(record.macAddress);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->finished);
+    EXPECT_EQ(row->host, QStringLiteral("10.0.0.8"));
+}
+
+TEST(ProgressBoardTest, PlainLinesOnChangesAndEveryTenthOfProgress) {
+    testing::internal::CaptureStderr();
+    {
+        ProgressBoard board(false);
+        board.Set("a", "cam", "Waiting");
+        board.Set("a", "cam", "Waiting");
+        for (int percent = 0; percent <= 25; ++percent)
+            board.Set("a", "cam", QStringLiteral("%1% (00:10 left)").arg(percent), percent);
+        board.Message("note");
+        board.Set("a", "cam", "Success");
+    }
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err, QStringLiteral("cam: Waiting\ncam: 0% (00:10 left)\ncam: 10% (00:10 left)\n"
+                                  "cam: 20% (00:10 left)\nnote\ncam: Success\n"));
+}
+
+}  // namespace
