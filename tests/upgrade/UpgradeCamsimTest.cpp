@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
-#include <map>
 
+#include "CamsimCameraControl.h"
 #include "CamsimProcess.h"
 #include "StoredImageFile.h"
 #include "UpgradeFakes.h"
@@ -40,42 +40,7 @@ QJsonObject Camera(const QString& mac, QJsonObject fields) {
 
 CamsimProcess* camsim = nullptr;
 
-QJsonObject CameraState(const QString& mac) {
-    QString text;
-    HttpGetText(
-        {}, {},
-        QStringLiteral("http://127.0.0.1:%1/camsim/upgrade-state").arg(camsim->HttpPort(mac)), text,
-        2000);
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-// Counts a camera as back after camsim shows it online at two rechecks since it was forgotten.
-class CamsimCameraControl : public UpgradeCameraControl {
-public:
-    explicit CamsimCameraControl(UpgradeManager& manager) : manager_(manager) {}
-    bool RemoveCamera(const QString& key) override {
-        std::lock_guard guard(lock_);
-        sightings_[key] = 0;
-        return true;
-    }
-    bool RecheckCamera(const QString& key) override {
-        if (!CameraState(key).value("online").toBool()) return false;
-        {
-            std::lock_guard guard(lock_);
-            if (++sightings_[key] < 2) return false;
-        }
-        const bool https = camsim->HttpsPort(key) > 0 && key.startsWith(QLatin1String("https"));
-        manager_.ReportCameraBack(key, https ? QStringLiteral("https") : QStringLiteral("http"),
-                                  QStringLiteral("127.0.0.1"),
-                                  https ? camsim->HttpsPort(key) : camsim->HttpPort(key));
-        return true;
-    }
-
-private:
-    UpgradeManager& manager_;
-    std::mutex lock_;
-    std::map<QString, int> sightings_;
-};
+QJsonObject CameraState(const QString& mac) { return CamsimCameraState(*camsim, mac); }
 
 class UpgradeCamsimTest : public ::testing::Test {
 protected:
@@ -140,7 +105,7 @@ protected:
     EventLog log;
     RecordingView view{log};
     UpgradeManager manager{clock};
-    CamsimCameraControl control{manager};
+    CamsimCameraControl control{manager, *camsim};
     CameraCredentials savedDefaults;
 };
 

@@ -1,0 +1,35 @@
+#include "CamsimCameraControl.h"
+
+#include <QJsonDocument>
+
+#include "CamsimProcess.h"
+#include "net/HttpRequests.h"
+#include "upgrade/UpgradeManager.h"
+
+QJsonObject CamsimCameraState(const CamsimProcess& camsim, const QString& mac) {
+    QString text;
+    HttpGetText(
+        {}, {},
+        QStringLiteral("http://127.0.0.1:%1/camsim/upgrade-state").arg(camsim.HttpPort(mac)), text,
+        2000);
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool CamsimCameraControl::RemoveCamera(const QString& key) {
+    std::lock_guard guard(lock_);
+    sightings_[key] = 0;
+    return true;
+}
+
+bool CamsimCameraControl::RecheckCamera(const QString& key) {
+    if (!CamsimCameraState(camsim_, key).value("online").toBool()) return false;
+    {
+        std::lock_guard guard(lock_);
+        if (++sightings_[key] < 2) return false;
+    }
+    const bool https = key.startsWith(QLatin1String("https"));
+    manager_.ReportCameraBack(key, https ? QStringLiteral("https") : QStringLiteral("http"),
+                              QStringLiteral("127.0.0.1"),
+                              https ? camsim_.HttpsPort(key) : camsim_.HttpPort(key));
+    return true;
+}
