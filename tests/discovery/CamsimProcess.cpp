@@ -22,15 +22,21 @@ bool CamsimProcess::Start(const QJsonArray& cameras, const QString& networkNames
 
     QStringList arguments{QStringLiteral("--fleet"), fleetPath, QStringLiteral("--ready-file"),
                           readyPath};
-    process_.setProcessChannelMode(QProcess::MergedChannels);
+    const QString output = dir_.filePath(QStringLiteral("camsim.log"));
+    bool started = false;
     if (networkNamespace.isEmpty()) {
         arguments.append(QStringLiteral("--http-only"));
-        process_.start(CamsimPath(), arguments);
+        started = process_.Start(CamsimPath(), arguments, output);
     } else {
-        process_.start(QStringLiteral("ip"),
-                       QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                   networkNamespace, CamsimPath()} +
-                           arguments);
+        started = process_.Start(QStringLiteral("ip"),
+                                 QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                                             networkNamespace, CamsimPath()} +
+                                     arguments,
+                                 output);
+    }
+    if (!started) {
+        error = QStringLiteral("cannot start camsim");
+        return false;
     }
     for (int step = 0; step < 750; ++step) {  // 15 s at most
         if (QFile::exists(readyPath)) {
@@ -41,27 +47,15 @@ bool CamsimProcess::Start(const QJsonArray& cameras, const QString& networkNames
                 return true;
             }
         }
-        if (process_.state() == QProcess::NotRunning) break;
+        if (!process_.Running()) break;
         QThread::msleep(20);
     }
-    process_.waitForFinished(100);
     error = QStringLiteral("camsim did not start: ") + Output();
     Stop();
     return false;
 }
 
-void CamsimProcess::Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-}
-
-QString CamsimProcess::Output() const {
-    return QString::fromLocal8Bit(const_cast<QProcess&>(process_).readAll());
-}
+void CamsimProcess::Stop() { process_.Stop(); }
 
 QJsonObject CamsimProcess::ReadyEntry(const QString& mac) const {
     for (const QJsonValue& entry : ready_)

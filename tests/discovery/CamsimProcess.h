@@ -2,9 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "ChildProcess.h"
 
 // Runs the camera simulator for a test: from a fleet (the JSON "cameras" array) it writes the
 // fleet file, starts camsim (inside the given network namespace, or here with --http-only) and
@@ -23,13 +24,13 @@ public:
     // Ports the camera with this MAC address bound (its fleet entry may ask for any free port).
     int HttpPort(const QString& mac) const;
     int HttpsPort(const QString& mac) const;
-    QString Output() const;
+    QString Output() const { return process_.Output(); }
 
 private:
     QJsonObject ReadyEntry(const QString& mac) const;
 
     QTemporaryDir dir_;
-    QProcess process_;
+    ChildProcess process_;
     QJsonArray ready_;
 };
 

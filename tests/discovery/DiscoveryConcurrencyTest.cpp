@@ -26,7 +26,10 @@ ReplyBuffer Reply(const QByteArray& text) {
 }
 
 TEST(CameraListThreads, ConcurrentReportsLookupsAndResets) {
-    CameraList list;
+    // On the heap: std::mutex has a trivial destructor, so ThreadSanitizer would carry this lock's
+    // history over to whatever lock later takes the same stack address.
+    auto owned = std::make_unique<CameraList>();
+    CameraList& list = *owned;
     constexpr int THREADS = 4;
     constexpr int ROUNDS = 400;
     std::vector<std::thread> threads;

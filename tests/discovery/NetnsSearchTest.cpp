@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "CamsimProcess.h"
+#include "ChildProcess.h"
 #include "NetnsTestEnv.h"
 #include "SearchWait.h"
 #include "TestListener.h"
@@ -117,13 +117,8 @@ protected:
     static void TearDownTestSuite() {
         delete camsim_;
         camsim_ = nullptr;
-        if (thirdParty_) {
-            thirdParty_->terminate();
-            if (!thirdParty_->waitForFinished(5000)) thirdParty_->kill();
-            thirdParty_->waitForFinished(2000);
-            delete thirdParty_;
-            thirdParty_ = nullptr;
-        }
+        delete thirdParty_;
+        thirdParty_ = nullptr;
         delete broadcastListener_;
         delete upnpListener_;
         delete list_;
@@ -137,12 +132,14 @@ protected:
     static void StartThirdPartyDevice() {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("gmediarender"));
         if (program.isEmpty()) return;
-        thirdParty_ = new QProcess;
-        thirdParty_->start(QStringLiteral("ip"),
-                           {QStringLiteral("netns"), QStringLiteral("exec"), env_.camsNamespace,
-                            program, QStringLiteral("-I"), env_.interfaceName, QStringLiteral("-p"),
-                            QString::number(THIRD_PARTY_PORT), QStringLiteral("-f"),
-                            QStringLiteral("netns-light"), QStringLiteral("--logfile=/dev/null")});
+        thirdParty_ = new ChildProcess;
+        thirdParty_->Start(
+            QStringLiteral("ip"),
+            QStringList{QStringLiteral("netns"), QStringLiteral("exec"), env_.camsNamespace,
+                        program, QStringLiteral("-I"), env_.interfaceName, QStringLiteral("-p"),
+                        QString::number(THIRD_PARTY_PORT), QStringLiteral("-f"),
+                        QStringLiteral("netns-light"), QStringLiteral("--logfile=/dev/null")},
+            thirdPartyLog_.filePath(QStringLiteral("gmediarender.log")));
         const QString description =
             QStringLiteral("http://10.77.0.2:%1/description.xml").arg(THIRD_PARTY_PORT);
         thirdPartyUp_ = WaitUntil(
@@ -179,7 +176,8 @@ protected:
     static QString skipReason_;
     static QString startError_;
     static CamsimProcess* camsim_;
-    static QProcess* thirdParty_;
+    static ChildProcess* thirdParty_;
+    static QTemporaryDir thirdPartyLog_;
     static bool thirdPartyUp_;
     static CameraList* list_;
     static TestListener* broadcastListener_;
@@ -194,7 +192,8 @@ NetnsTestEnv NetnsSearchTest::env_;
 QString NetnsSearchTest::skipReason_;
 QString NetnsSearchTest::startError_;
 CamsimProcess* NetnsSearchTest::camsim_ = nullptr;
-QProcess* NetnsSearchTest::thirdParty_ = nullptr;
+ChildProcess* NetnsSearchTest::thirdParty_ = nullptr;
+QTemporaryDir NetnsSearchTest::thirdPartyLog_;
 bool NetnsSearchTest::thirdPartyUp_ = false;
 CameraList* NetnsSearchTest::list_ = nullptr;
 TestListener* NetnsSearchTest::broadcastListener_ = nullptr;
@@ -319,9 +318,9 @@ bool BroadcastPortFree() {
 }
 
 TEST_F(NetnsSearchTest, StopDuringTheReceivePhaseEndsWithinASecondAndStartRunsAgain) {
+    TestListener listener;  // outlives the searches and their handler threads
     CQVBroadcastSearch broadcast;
     CQVUPnPSearch upnp;
-    TestListener listener;
     broadcast.AddListener(&listener);
     upnp.AddListener(&listener);
     StartSearches(broadcast, upnp,

@@ -151,7 +151,8 @@ std::string GenerateFleet(int count, const std::string& firstAddress) {
     if (!ParseIpv4(firstAddress, first)) return {};
     QJsonArray cameras;
     for (int i = 0; i < count; ++i) {
-        const uint32_t host = first + static_cast<uint32_t>(i);
+        // 250 cameras per /24 block, as scripts/netns/netns.sh hands out addresses
+        const uint32_t host = first + static_cast<uint32_t>(i / 250 * 256 + i % 250);
         const QString mac = QString::asprintf("02:77:%02x:%02x:%02x:%02x", (host >> 24) & 0xFF,
                                               (host >> 16) & 0xFF, (host >> 8) & 0xFF, host & 0xFF);
         QJsonObject camera{{"mac", mac}, {"address", Ipv4Text(host)}};

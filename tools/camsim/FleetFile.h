@@ -54,7 +54,8 @@ struct FleetConfig {
 bool LoadFleet(const std::string& path, FleetConfig& fleet, std::string& error);
 bool ParseFleet(const std::string& json, FleetConfig& fleet, std::string& error);
 // A mixed fleet for benchmarks: every fifth camera a speed dome answering both searches, the
-// others ordinary cameras answering SSDP; addresses counted up from `firstAddress`.
+// others ordinary cameras answering SSDP; addresses counted up from `firstAddress`, 250 per /24
+// block (the harness's layout).
 std::string GenerateFleet(int count, const std::string& firstAddress);
 
 }  // namespace camsim
