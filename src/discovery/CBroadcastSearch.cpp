@@ -12,6 +12,7 @@ int CBroadcastSearch::RunWorker() {
     const QList<LocalAdapter> adapters = EnumerateAdapters();
     UdpSocket socket;
     if (!socket.Open() || !socket.SetReuseAddress() || !socket.Bind(0, LOCAL_PORT)) return 0;
+    socket.SetReceiveBuffer(SOCKET_RECEIVE_QUEUE_BYTES);
 
     std::array<char, REQUEST_BUFFER_BYTES> request{};
     for (int pass = 0; pass < GetPassCount() && !StopRequested(); ++pass) {

@@ -15,6 +15,7 @@ int CMulticastSearch::RunWorker() {
     const QList<LocalAdapter> adapters = EnumerateAdapters();
     UdpSocket socket;
     if (!socket.Open() || !socket.SetReuseAddress() || !socket.Bind(0, LocalPort())) return 0;
+    socket.SetReceiveBuffer(SOCKET_RECEIVE_QUEUE_BYTES);
 
     const SearchTiming timing = Timing();
     std::array<char, REQUEST_BUFFER_BYTES> request{};

@@ -23,6 +23,9 @@ public:
     static constexpr int MAX_PENDING_HANDLERS = 1024;
     static constexpr int RECEIVE_BUFFER_BYTES = 4096;
     static constexpr int REQUEST_BUFFER_BYTES = 1024;
+    // Replies arrive in a burst (every camera answers at once); the default queue of the socket
+    // overflows at a few hundred cameras and silently loses them.
+    static constexpr int SOCKET_RECEIVE_QUEUE_BYTES = 1 << 20;
 
     CSearch(const QString& name, IClock& clock);
     ~CSearch() override;

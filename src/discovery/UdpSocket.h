@@ -16,6 +16,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
     bool SetReuseAddress();
+    // Asks for a larger receive queue; the system may grant less.
+    bool SetReceiveBuffer(int bytes);
     bool SetBroadcast();
     bool SetMulticastLoop(bool enabled);
     bool SetMulticastTtl(int ttl);
