@@ -12,6 +12,7 @@
 #include "cli/Interrupt.h"
 #include "net/ResultCodes.h"
 #include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeThreads.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ std::vector<CameraOutcome> UpgradeFollower::Run() {
     });
     session_.CameraView().SetNoticeApplied(nullptr);
     board_.Finish();
+    // A procedure returns right after its final notice; it has ended before the managers go.
+    WaitForUpgradeThreads(std::chrono::seconds(10));
 
     std::vector<CameraOutcome> outcomes;
     for (const CameraRow& camera : selected_) {

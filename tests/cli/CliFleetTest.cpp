@@ -1,0 +1,349 @@
+// firmware-upgrade-cli end to end inside the network namespaces of scripts/netns/netns.sh: the
+// program here (in the tool namespace, with the firmware server fixture on its 127.0.0.1), the
+// simulated fleet in the cameras' namespace. Waits run 20 times faster (FWUP_TIME_SCALE).
+// Skips when not started through the harness.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <map>
+
+#include "CamsimProcess.h"
+#include "CliProcess.h"
+#include "FirmwareServer.h"
+#include "NetnsTestEnv.h"
+#include "net/HttpRequests.h"
+#include "platform/SettingsBackend.h"
+#include "support/TempDir.h"
+#include "support/TestCertificates.h"
+
+namespace {
+
+const QString CANARY = QStringLiteral("fleet-canary-7f3a");  // the password of some cameras
+const QString OTHER_PASSWORD = QStringLiteral("not-what-was-given");
+
+QByteArray CamsimImage(const QString& version, int payloadBytes) {
+    QByteArray image = "CAMSIM-FIRMWARE version=" + version.toUtf8() + "\n";
+    for (int i = 0; i < payloadBytes; ++i)
+        image.append(static_cast<char>(QRandomGenerator::global()->bounded(256)));
+    return image;
+}
+
+QString Mac(int index) {
+    return QStringLiteral("02:77:10:00:00:%1").arg(index, 2, 10, QChar(u'0'));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject ParseObject(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    return document.object();
+}
+
+std::map<QString, QJsonObject> ByMac(const QJsonArray& cameras) {
+    std::map<QString, QJsonObject> byMac;
+    for (const QJsonValue& value : cameras)
+        byMac[value.toObject().value("mac").toString()] = value.toObject();
+    return byMac;
+}
+
+class CliFleetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!ReadNetnsTestEnv(env_, skipReason_)) return;
+        if (env_.camAddresses.size() < 10) {
+            skipReason_ = QStringLiteral("the harness must provide 10 camera addresses (--cams)");
+            return;
+        }
+        HttpInitialize();
+        shared_ = new Shared;
+        // The library the upgrades use, downloaded by the program itself.
+        const CliResult download = shared_->Run({"library", "download", "--all"}, {});
+        if (download.exitCode != 0) libraryError_ = QString::fromStdString(Describe(download));
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skipReason_.isEmpty()) GTEST_SKIP() << skipReason_.toStdString();
+        ASSERT_TRUE(libraryError_.isEmpty()) << libraryError_.toStdString();
+    }
+
+public:
+    // A camera of the fleet on the harness's address `index` (1-based).
+    static QJsonObject Camera(int index, QJsonObject fields) {
+        fields.insert("mac", Mac(index));
+        fields.insert("address", env_.camAddresses.value(index - 1));
+        QJsonArray faults = fields.value("faults").toArray();
+        faults.append("reboot=1000");  // one real second
+        fields.insert("faults", faults);
+        return fields;
+    }
+    static QJsonObject Plain(int index, QJsonObject fields = {}) {
+        fields.insert("modelName", "QC-3120");
+        fields.insert("hardwareVersion", "V2");
+        fields.insert("firmwareVersion", fields.value("firmwareVersion").toString("1.0.0"));
+        return Camera(index, fields);
+    }
+
+protected:
+    void StartFleet(const QJsonArray& cameras) {
+        QString error;
+        ASSERT_TRUE(camsim_.Start(cameras, env_.camsNamespace, error)) << error.toStdString();
+    }
+    QJsonObject CameraState(int index) {
+        QString text;
+        HttpGetText({}, {},
+                    QStringLiteral("http://%1:%2/camsim/upgrade-state")
+                        .arg(env_.camAddresses.value(index - 1))
+                        .arg(camsim_.HttpPort(Mac(index))),
+                    text, 3000);
+        return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
+    CliResult Run(const QStringList& arguments, const QMap<QString, QString>& environment = {}) {
+        return shared_->Run(arguments, environment);
+    }
+
+    // What every test shares: the firmware server, the settings and the library.
+    struct Shared {
+        Shared() {
+            auto backend = MakeFileSettingsBackend(settings.Path(), settings.Path());
+            backend->WriteValue(SettingsKey::MachineApplication, QStringLiteral("CABundle"),
+                                TestCertificates::Shared().CaFile());
+            backend->WriteValue(SettingsKey::MachineApplication, QStringLiteral("URL"),
+                                server.BaseUrl());
+            server.Add({"QC-3120 Series",
+                        "QC-3120",
+                        "V2",
+                        "2.0.0",
+                        "qc3120_200.bin",
+                        CamsimImage("2.0.0", 40000),
+                        {}});
+            server.Add({"KX-740R Series", "Quorvane-74xR", "V2", "3.0.0", "kx740_300.bin",
+                        CamsimImage("3.0.0", 30000), "KX-740R"});
+            server.Add({"KX-740R Series", "Quorvane-74xR", "V2", "3.1.0", "kx740_310.bin",
+                        CamsimImage("3.1.0", 30000), "KX-740R"});
+            server.PublishCatalogue();
+        }
+        CliResult Run(const QStringList& arguments, QMap<QString, QString> environment) {
+            environment.insert(QStringLiteral("FWUP_TIME_SCALE"), QStringLiteral("20"));
+            return RunCli(
+                QStringList{"--settings", settings.Path(), "--storage", storage.Path()} + arguments,
+                environment);
+        }
+        TempDir settings;
+        TempDir storage;
+        FirmwareServer server;
+    };
+
+    static inline NetnsTestEnv env_;
+    static inline QString skipReason_;
+    static inline QString libraryError_;
+    static inline Shared* shared_ = nullptr;
+    CamsimProcess camsim_;
+};
+
+// Cameras 1 to 4: default credentials, a camera of its own password, the 74xR family (two
+// images), one that is already up to date.
+QJsonArray MixedFleet() {
+    return QJsonArray{
+        CliFleetTest::Plain(1),
+        CliFleetTest::Plain(2, {{"password", CANARY}}),
+        CliFleetTest::Camera(3, {{"modelName", "Quorvane-74xR"},
+                                 {"productName", "KX-740R"},
+                                 {"hardwareVersion", "V2"},
+                                 {"firmwareVersion", "2.5.0"}}),
+        CliFleetTest::Plain(4, {{"firmwareVersion", "2.0.0"}}),
+    };
+}
+
+TEST_F(CliFleetTest, ScanFindsTheFleet) {
+    StartFleet(MixedFleet());
+    const CliResult scan = Run({"scan", "--json"});
+    ASSERT_EQ(scan.exitCode, 0) << Describe(scan);
+    const auto cameras = ByMac(ParseObject(scan.out).value("cameras").toArray());
+    ASSERT_EQ(cameras.size(), 4u) << Describe(scan);
+    struct Expected {
+        int index;
+        QString model;
+        QString firmware;
+        QString latest;
+        bool defaultLogin;
+    };
+    for (const Expected& e : {Expected{1, "QC-3120", "1.0.0", "2.0.0", true},
+                              // Without a login the search cannot read the product name, which
+                              // the library lookup needs.
+                              Expected{2, "QC-3120", "1.0.0", "", false},
+                              Expected{3, "Quorvane-74xR", "2.5.0", "3.1.0", true},
+                              Expected{4, "QC-3120", "2.0.0", "2.0.0", true}}) {
+        SCOPED_TRACE(e.index);
+        ASSERT_EQ(cameras.count(Mac(e.index)), 1u);
+        const QJsonObject camera = cameras.at(Mac(e.index));
+        EXPECT_EQ(camera.value("address").toString(), env_.camAddresses.value(e.index - 1));
+        EXPECT_EQ(camera.value("model").toString(), e.model);
+        EXPECT_EQ(camera.value("firmware").toString(), e.firmware);
+        EXPECT_EQ(camera.value("latestFirmware").toString(), e.latest);
+        EXPECT_EQ(camera.value("defaultLogin").toBool(), e.defaultLogin);
+    }
+    // The table form carries the same cameras.
+    const CliResult table = Run({"scan"});
+    ASSERT_EQ(table.exitCode, 0) << Describe(table);
+    EXPECT_TRUE(table.out.startsWith(QStringLiteral("NAME"))) << Describe(table);
+    for (int index = 1; index <= 4; ++index) EXPECT_TRUE(table.out.contains(Mac(index)));
+}
+
+TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
+    StartFleet(MixedFleet());
+    TempDir out;
+    const QString report = out.File(QStringLiteral("report.csv"));
+    const CliResult upgrade =
+        Run({"upgrade", "--all", "--json-lines", "--report", report}, {{"FWUP_PASSWORD", CANARY}});
+    ASSERT_EQ(upgrade.exitCode, 0) << Describe(upgrade);
+
+    // One JSON line per status change, then the outcome.
+    QStringList lines = upgrade.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 5);
+    const QJsonObject outcome = ParseObject(lines.takeLast());
+    EXPECT_EQ(outcome.value("event").toString(), QStringLiteral("result"));
+    EXPECT_TRUE(outcome.value("succeeded").toBool());
+    std::map<QString, QStringList> statuses;
+    for (const QString& line : lines) {
+        const QJsonObject event = ParseObject(line);
+        EXPECT_EQ(event.value("event").toString(), QStringLiteral("status"));
+        statuses[event.value("mac").toString()].append(event.value("status").toString());
+    }
+    const auto cameras = ByMac(outcome.value("cameras").toArray());
+    ASSERT_EQ(cameras.size(), 4u);
+    for (int index = 1; index <= 4; ++index) {
+        SCOPED_TRACE(index);
+        const QJsonObject camera = cameras.at(Mac(index));
+        const bool upToDate = index == 4;
+        EXPECT_EQ(camera.value("result").toInt(), upToDate ? -503 : 0);
+        EXPECT_EQ(camera.value("status").toString(),
+                  upToDate ? QStringLiteral("已是最新Firmware") : QStringLiteral("Success"));
+        EXPECT_EQ(statuses[Mac(index)].last(), camera.value("status").toString());
+        if (!upToDate) {
+            EXPECT_FALSE(statuses[Mac(index)].filter(QStringLiteral("% (")).isEmpty());
+        }
+    }
+
+    // The cameras: new firmware, configuration restored; the up-to-date one untouched.
+    EXPECT_EQ(CameraState(1).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(CameraState(1).value("restores").toInt(), 1);
+    EXPECT_EQ(CameraState(2).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(CameraState(3).value("firmwareVersion").toString(), QStringLiteral("3.1.0"));
+    EXPECT_EQ(CameraState(3).value("images").toInt(), 2);
+    EXPECT_EQ(CameraState(4).value("images").toInt(), 0);
+
+    // The report: a header and one line per camera, matching the outcome.
+    QStringList rows =
+        QString::fromUtf8(ReadAll(report)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.takeFirst(),
+              QStringLiteral("mac,address,model,version_before,result,status,seconds"));
+    for (const QString& row : rows) {
+        const QStringList fields = row.split(u',');
+        ASSERT_EQ(fields.size(), 7) << row.toStdString();
+        ASSERT_EQ(cameras.count(fields[0]), 1u) << row.toStdString();
+        const QJsonObject camera = cameras.at(fields[0]);
+        EXPECT_EQ(fields[1], camera.value("address").toString());
+        EXPECT_EQ(fields[3], camera.value("versionBefore").toString());
+        EXPECT_EQ(fields[4].toInt(), camera.value("result").toInt());
+        EXPECT_EQ(fields[5], camera.value("status").toString());
+        EXPECT_GT(fields[6].toDouble(), 0.0);
+    }
+
+    // A later search sees the new versions.
+    const CliResult scan = Run({"scan", "--json"});
+    ASSERT_EQ(scan.exitCode, 0) << Describe(scan);
+    const auto after = ByMac(ParseObject(scan.out).value("cameras").toArray());
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.at(Mac(1)).value("firmware").toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(after.at(Mac(3)).value("firmware").toString(), QStringLiteral("3.1.0"));
+
+    // The password never shows: not in the output, the report, the settings or the library.
+    EXPECT_FALSE(upgrade.out.contains(CANARY));
+    EXPECT_FALSE(upgrade.err.contains(CANARY));
+    EXPECT_FALSE(ReadAll(report).contains(CANARY.toUtf8()));
+    for (const QString& folder : {shared_->settings.Path(), shared_->storage.Path()}) {
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) EXPECT_FALSE(ReadAll(files.next()).contains(CANARY.toUtf8()));
+    }
+}
+
+TEST_F(CliFleetTest, WrongPasswordFails) {
+    StartFleet({Plain(5, {{"password", OTHER_PASSWORD}})});
+    const CliResult upgrade =
+        Run({"upgrade", "--mac", Mac(5), "--json"}, {{"FWUP_PASSWORD", CANARY}});
+    EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+    const QJsonObject camera =
+        ParseObject(upgrade.out).value("cameras").toArray().first().toObject();
+    EXPECT_EQ(camera.value("result").toInt(), -301);
+    EXPECT_EQ(camera.value("status").toString(), QStringLiteral("Password error"));
+    EXPECT_FALSE(camera.value("succeeded").toBool());
+    EXPECT_EQ(CameraState(5).value("images").toInt(), 0);
+    EXPECT_EQ(CameraState(5).value("firmwareVersion").toString(), QStringLiteral("1.0.0"));
+}
+
+TEST_F(CliFleetTest, CameraThatNeverComesBackFails) {
+    StartFleet({Plain(6, {{"faults", QJsonArray{"never-back"}}})});
+    const CliResult upgrade = Run({"upgrade", "--mac", Mac(6)});
+    EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+    EXPECT_TRUE(upgrade.out.contains(QStringLiteral("Upgrade error(-10)"))) << Describe(upgrade);
+    EXPECT_TRUE(upgrade.err.contains(QStringLiteral("Upgrade error(-10)"))) << Describe(upgrade);
+    EXPECT_EQ(CameraState(6).value("images").toInt(), 1);
+}
+
+TEST_F(CliFleetTest, CameraWithoutPasswordIsRefusedBeforeAnythingStarts) {
+    StartFleet({Plain(7, {{"password", CANARY}})});
+    const CliResult upgrade = Run({"upgrade", "--mac", Mac(7)});
+    EXPECT_EQ(upgrade.exitCode, 2) << Describe(upgrade);
+    EXPECT_TRUE(upgrade.err.contains(QStringLiteral("Please enter the correct password.")))
+        << Describe(upgrade);
+    EXPECT_TRUE(upgrade.err.contains(Mac(7))) << Describe(upgrade);
+    EXPECT_EQ(CameraState(7).value("images").toInt(), 0);
+
+    const CliResult unknown = Run({"upgrade", "--mac", "02:77:10:00:00:99"});
+    EXPECT_EQ(unknown.exitCode, 1) << Describe(unknown);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("no camera was found with the MAC address")))
+        << Describe(unknown);
+}
+
+TEST_F(CliFleetTest, CtrlCStopsOnlyTheCamerasThatHaveNotStarted) {
+    // Camera 8 uploads slowly; camera 9 is still being identified when Ctrl-C comes.
+    StartFleet({Plain(8, {{"faults", QJsonArray{"slow-upload=3000"}}}),
+                Plain(9, {{"faults", QJsonArray{"delay=/cgi-bin/ConfigFile.cgi:4000"}}})});
+    CliProcess cli;
+    cli.Start({"--settings", shared_->settings.Path(), "--storage", shared_->storage.Path(),
+               "upgrade", "--all", "--json"},
+              {{"FWUP_TIME_SCALE", "20"}});
+    ASSERT_TRUE(cli.WaitForStderr(
+        Mac(8) + QStringLiteral("  ") + env_.camAddresses.value(7) + QStringLiteral(": 0% ("),
+        60000))
+        << cli.ErrSoFar().toStdString();
+    cli.Interrupt();
+    const CliResult result = cli.Finish();
+    EXPECT_EQ(result.exitCode, 130) << Describe(result);
+    EXPECT_TRUE(
+        result.err.contains(QStringLiteral("Some cameras are still upgrading, please wait.")))
+        << Describe(result);
+    const auto cameras = ByMac(ParseObject(result.out).value("cameras").toArray());
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras.at(Mac(8)).value("status").toString(), QStringLiteral("Success"));
+    EXPECT_TRUE(cameras.at(Mac(9)).value("stopped").toBool());
+    EXPECT_EQ(CameraState(8).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(CameraState(9).value("images").toInt(), 0);
+}
+
+}  // namespace
