@@ -1,5 +1,8 @@
 #include "app/StatusTexts.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "app/LayoutTexts.h"
 #include "camera/CameraControl.h"
 #include "firmware/DownloadStates.h"
@@ -19,20 +22,25 @@ QString FillFirst(QString text, const QString& placeholder, const QString& value
     return text;
 }
 
+// Reads each key into its text, whose built-in value is the default.
+void ReadTexts(int languageId, const QString& section,
+               std::initializer_list<std::pair<const char*, QString*>> entries) {
+    for (const auto& [key, text] : entries)
+        *text = LayoutText(languageId, section, QLatin1String(key), *text);
+}
+
 }  // namespace
 
 DownloadStatusTexts LoadDownloadStatusTexts(int languageId) {
     DownloadStatusTexts texts;
-    const auto read = [&](const char* key, QString& text) {
-        text = LayoutText(languageId, DOWNLOAD_SECTION, QLatin1String(key), text);
-    };
-    read("LatestStatus", texts.latest);
-    read("OlderStatus", texts.older);
-    read("WaitingStatus", texts.waiting);
-    read("StopStatus", texts.stop);
-    read("FinishStatus", texts.finish);
-    read("NetworkBreakStatus", texts.networkBreak);
-    read("FileIsNotExistStatus", texts.fileIsNotExist);
+    ReadTexts(languageId, DOWNLOAD_SECTION,
+              {{"LatestStatus", &texts.latest},
+               {"OlderStatus", &texts.older},
+               {"WaitingStatus", &texts.waiting},
+               {"StopStatus", &texts.stop},
+               {"FinishStatus", &texts.finish},
+               {"NetworkBreakStatus", &texts.networkBreak},
+               {"FileIsNotExistStatus", &texts.fileIsNotExist}});
     return texts;
 }
 
@@ -57,16 +65,14 @@ QString FormatDownloadStatus(const DownloadStatusTexts& texts, int state, unsign
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
     UpgradeStatusTexts texts;
-    const auto read = [&](const char* key, QString& text) {
-        text = LayoutText(languageId, UPGRADE_SECTION, QLatin1String(key), text);
-    };
-    read("SuccessStatus", texts.success);
-    read("WaitingStatus", texts.waiting);
-    read("TimeoutStatus", texts.timeout);
-    read("PWErrorStatus", texts.passwordError);
-    read("NotExistsStatus", texts.notExists);
-    read("UpgradeErrorStatus", texts.upgradeError);
-    read("LatestFirmwareStatus", texts.latestFirmware);
+    ReadTexts(languageId, UPGRADE_SECTION,
+              {{"SuccessStatus", &texts.success},
+               {"WaitingStatus", &texts.waiting},
+               {"TimeoutStatus", &texts.timeout},
+               {"PWErrorStatus", &texts.passwordError},
+               {"NotExistsStatus", &texts.notExists},
+               {"UpgradeErrorStatus", &texts.upgradeError},
+               {"LatestFirmwareStatus", &texts.latestFirmware}});
     return texts;
 }
 

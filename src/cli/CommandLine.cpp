@@ -48,6 +48,16 @@ std::optional<int> CommandParser::Parse(const QStringList& arguments) {
     return std::nullopt;
 }
 
+std::optional<int> CommandParser::TakeSubcommand(const QStringList& arguments,
+                                                 const QString& missing, QString& name,
+                                                 QStringList& rest) const {
+    rest = parser_.positionalArguments();
+    if (rest.isEmpty()) return UsageError(missing);
+    name = rest.takeFirst();
+    rest.prepend(arguments.value(0));
+    return std::nullopt;
+}
+
 void CommandParser::MergeGlobals(GlobalOptions& globals) const {
     if (parser_.isSet(storage_)) globals.storage = parser_.value(storage_);
     if (parser_.isSet(server_)) globals.server = parser_.value(server_);

@@ -25,6 +25,10 @@ public:
     // Parses `arguments` (the first is the program). Returns an exit status when the program must
     // end now (help printed: 0; error printed: ExitUsage), nothing when the command runs on.
     std::optional<int> Parse(const QStringList& arguments);
+    // After Parse on a level that stops at its first positional argument: the subcommand's name
+    // and its arguments (the program first). Without one, prints `missing` and gives ExitUsage.
+    std::optional<int> TakeSubcommand(const QStringList& arguments, const QString& missing,
+                                      QString& name, QStringList& rest) const;
     // The global options given here, over those of the levels before.
     void MergeGlobals(GlobalOptions& globals) const;
     QString HelpText() const;

@@ -39,10 +39,11 @@ int Run(const QStringList& arguments) {
     }
     GlobalOptions globals;
     command.MergeGlobals(globals);
-    QStringList rest = command.Parser().positionalArguments();
-    if (rest.isEmpty()) return command.UsageError(QStringLiteral("a command is needed"));
-    const QString name = rest.takeFirst();
-    rest.prepend(arguments.value(0));
+    QString name;
+    QStringList rest;
+    if (auto status =
+            command.TakeSubcommand(arguments, QStringLiteral("a command is needed"), name, rest))
+        return *status;
     if (name == QLatin1String("library")) return RunLibraryCommand(rest, globals);
     if (name == QLatin1String("scan")) return RunScanCommand(rest, globals);
     if (name == QLatin1String("upgrade")) return RunUpgradeCommand(rest, globals);

@@ -38,18 +38,6 @@ QString Mac(int index) {
     return QStringLiteral("02:77:10:00:00:%1").arg(index, 2, 10, QChar(u'0'));
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QJsonObject ParseObject(const QString& text) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
-    return document.object();
-}
-
 std::map<QString, QJsonObject> ByMac(const QJsonArray& cameras) {
     std::map<QString, QJsonObject> byMac;
     for (const QJsonValue& value : cameras)

@@ -1,8 +1,11 @@
 #include "CliProcess.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 
 CliProcess::~CliProcess() {
@@ -69,4 +72,16 @@ std::string Describe(const CliResult& result) {
         .arg(result.finished ? QString() : QStringLiteral(" (killed: did not end in time)"))
         .arg(result.out, result.err)
         .toStdString();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject ParseObject(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    return document.object();
 }

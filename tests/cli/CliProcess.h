@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -42,3 +44,8 @@ CliResult RunCli(const QStringList& arguments, const QMap<QString, QString>& env
 
 // For gtest messages.
 std::string Describe(const CliResult& result);
+
+// The whole file; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+// A JSON object printed by the program; a parse error fails the test.
+QJsonObject ParseObject(const QString& text);

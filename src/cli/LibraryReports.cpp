@@ -1,0 +1,148 @@
+// "library status" and "library records": the library after a catalogue check, as a table or
+// JSON.
+#include <QCommandLineOption>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "app/Managers.h"
+#include "cli/CliSession.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/LibraryCommands.h"
+#include "cli/TextTable.h"
+#include "firmware/FirmwareManager.h"
+
+namespace {
+
+// What both reports share: --offline and --json, the load with its catalogue check, a failed
+// fetch reported (the library is then shown as it was, and the exit status is 1).
+class CheckedLibrary {
+public:
+    explicit CheckedLibrary(CommandParser& command)
+        : command_(command),
+          offline_(QStringLiteral("offline"),
+                   QStringLiteral("Do not contact the firmware server.")),
+          json_(QStringLiteral("json"), QStringLiteral("Print JSON.")) {
+        command.Parser().addOptions({offline_, json_});
+    }
+
+    // After the command line is parsed. An exit status when the command must end now.
+    std::optional<int> Load(GlobalOptions& globals) {
+        int status = ExitOk;
+        if (!PrepareSettings(command_, globals, settings_, status)) return status;
+        session_ = std::make_unique<CliSession>(settings_, !Offline());
+        if (!session_->LoadLibrary()) return ExitInterrupted;
+        fetched_ = Offline() || session_->Transport().CatalogueResult() == 0;
+        if (!fetched_)
+            PrintError(QStringLiteral("the catalogue could not be fetched from %1 (error %2); "
+                                      "the library is shown as it was")
+                           .arg(settings_.serverUrl)
+                           .arg(session_->Transport().CatalogueResult()));
+        return std::nullopt;
+    }
+
+    CliSession& Session() { return *session_; }
+    const CliSettings& Settings() const { return settings_; }
+    QString CatalogueOutcome() const {
+        if (Offline()) return QStringLiteral("offline");
+        return fetched_ ? QStringLiteral("fetched") : QStringLiteral("failed");
+    }
+    // Prints the report and gives the exit status.
+    int Print(const QJsonObject& document, const TextTable& table) const {
+        if (command_.Parser().isSet(json_))
+            PrintOut(QString::fromUtf8(QJsonDocument(document).toJson()));
+        else
+            PrintOut(table.Text());
+        return fetched_ ? ExitOk : ExitFailed;
+    }
+
+private:
+    bool Offline() const { return command_.Parser().isSet(offline_); }
+
+    CommandParser& command_;
+    const QCommandLineOption offline_;
+    const QCommandLineOption json_;
+    CliSettings settings_;
+    std::unique_ptr<CliSession> session_;
+    bool fetched_ = false;
+};
+
+}  // namespace
+
+int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
+    CommandParser command(QStringLiteral("library status"),
+                          QStringLiteral("Loads the library, runs the catalogue check and shows "
+                                         "one row per series."));
+    CheckedLibrary library(command);
+    if (auto status = command.Parse(arguments)) return *status;
+    if (!command.Parser().positionalArguments().isEmpty())
+        return command.UsageError(QStringLiteral("library status takes no arguments"));
+    if (auto status = library.Load(globals)) return *status;
+
+    FirmwareManager& firmware = *library.Session().M().Firmware();
+    QJsonArray series;
+    TextTable table({QStringLiteral("SERIES"), QStringLiteral("TICKED"), QStringLiteral("STATUS"),
+                     QStringLiteral("SIZE")});
+    for (const FirmwareSeries& s : firmware.Series()) {
+        const auto* row = library.Session().FirmwareView().FindRow(s.Name);
+        const QString text = row ? row->status : QString();
+        const qint64 size = firmware.GetSeriesDownloadSize(s.Name);
+        series.append(QJsonObject{
+            {"name", s.Name}, {"ticked", s.Checked}, {"status", text}, {"downloadBytes", size}});
+        table.AddRow({s.Name, s.Checked ? QStringLiteral("yes") : QStringLiteral("no"), text,
+                      ByteSizeText(size)});
+    }
+    return library.Print(QJsonObject{{"storage", library.Settings().storageFolder},
+                                     {"server", library.Settings().serverUrl},
+                                     {"catalogue", library.CatalogueOutcome()},
+                                     {"series", series}},
+                         table);
+}
+
+int RunLibraryRecords(const QStringList& arguments, GlobalOptions globals) {
+    CommandParser command(QStringLiteral("library records"),
+                          QStringLiteral("Loads the library, runs the catalogue check and shows "
+                                         "one row per firmware record."));
+    CheckedLibrary library(command);
+    command.Parser().addPositionalArgument(QStringLiteral("series"),
+                                           QStringLiteral("Only the records of this series."),
+                                           QStringLiteral("[SERIES]"));
+    if (auto status = command.Parse(arguments)) return *status;
+    const QStringList positional = command.Parser().positionalArguments();
+    if (positional.size() > 1)
+        return command.UsageError(QStringLiteral("library records takes at most one series"));
+    if (auto status = library.Load(globals)) return *status;
+
+    const QString only = positional.value(0);
+    const std::vector<FirmwareSeries> all = library.Session().M().Firmware()->Series();
+    if (!only.isEmpty() && std::none_of(all.begin(), all.end(),
+                                        [&](const FirmwareSeries& s) { return s.Name == only; })) {
+        PrintError(QStringLiteral("unknown series \"%1\"").arg(only));
+        return ExitUsage;
+    }
+    QJsonArray records;
+    TextTable table({QStringLiteral("SERIES"), QStringLiteral("PRODUCT"), QStringLiteral("MODEL"),
+                     QStringLiteral("HW"), QStringLiteral("STORED"), QStringLiteral("LATEST"),
+                     QStringLiteral("FILE"), QStringLiteral("SIZE")});
+    for (const FirmwareSeries& s : all) {
+        if (!only.isEmpty() && s.Name != only) continue;
+        for (const FirmwareRecord& r : s.Records) {
+            records.append(QJsonObject{{"series", s.Name},
+                                       {"productName", r.ProductName},
+                                       {"model", r.Model},
+                                       {"hardwareVersion", r.HWVer},
+                                       {"storedVersion", r.StoredFWVer},
+                                       {"latestVersion", r.LatestFWVer},
+                                       {"file", r.LatestFilename},
+                                       {"storedFile", r.StoredFilename},
+                                       {"size", r.Size}});
+            table.AddRow({s.Name, r.ProductName, r.Model, r.HWVer, r.StoredFWVer, r.LatestFWVer,
+                          r.LatestFilename, ByteSizeText(r.Size)});
+        }
+    }
+    return library.Print(QJsonObject{{"records", records}}, table);
+}
