@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (release with debug info).
+# Configures and builds into build/ (optimised, as the benchmarks need).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 "$PWD/scripts/setup.sh"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build

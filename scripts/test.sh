@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 echo "== test suite"
 ctest --test-dir build --output-on-failure --timeout 900 -j2
 
+# Sanitizer builds: light optimisation and line tables only, which compile much faster.
+sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DFUT_BUILD_BENCH=OFF)
+
 # Test names equal their target names, so only the labelled tests are built again.
 labelled_targets() {
   ctest --test-dir build -N -L "$1" | awk '/Test +#[0-9]+:/ {print $3}'
@@ -18,8 +21,7 @@ labelled_targets() {
 concurrency=$(labelled_targets concurrency)
 if [ -n "$concurrency" ]; then
   echo "== concurrency tests under ThreadSanitizer"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUT_SANITIZE=thread \
-    -DFUT_BUILD_BENCH=OFF >/dev/null
+  cmake -S . -B build-tsan -G Ninja "${sanitizer_build[@]}" -DFUT_SANITIZE=thread >/dev/null
   # shellcheck disable=SC2086
   cmake --build build-tsan --target $concurrency
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -27,8 +29,8 @@ if [ -n "$concurrency" ]; then
 fi
 
 echo "== fuzz targets (bounded runs)"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DFUT_BUILD_FUZZ=ON -DFUT_SANITIZE=address,undefined -DFUT_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-fuzz -G Ninja "${sanitizer_build[@]}" -DCMAKE_CXX_COMPILER=clang++ \
+  -DFUT_BUILD_FUZZ=ON -DFUT_SANITIZE=address,undefined >/dev/null
 fuzz=$(ctest --test-dir build-fuzz -N -L fuzz | awk '/Test +#[0-9]+:/ {print $3}')
 if [ -n "$fuzz" ]; then
   # shellcheck disable=SC2086

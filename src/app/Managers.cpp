@@ -110,6 +110,9 @@ void Managers::RunExitSequence() {
     upgradePage_ = nullptr;
     TimedDelete(firmwareControl_, "RUVOzeverIriv - Delete firmware control spend time: %02d:%02d\n");
     TimedDelete(cameraControl_, "RUVOzeverIriv - Delete camera control spend time: %02d:%02d\n");
+    // An identification that ended during that deletion may have handed on one more task; it
+    // must not reach the deleted camera control.
+    if (upgradeManager_) upgradeManager_->DetachAll();
     TimedDelete(downloadManager_, "RUVOzeverIriv - Delete download manager spend time: %02d:%02d\n");
     TimedDelete(upgradeManager_, "RUVOzeverIriv - Delete upgrade manager spend time: %02d:%02d\n");
     TimedDelete(firmwareManager_, "RUVOzeverIriv - Delete firmware manager spend time: %02d:%02d\n");
