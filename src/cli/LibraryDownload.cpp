@@ -16,6 +16,9 @@
 
 namespace {
 
+// Attempts at an image that fail in a row without bringing a byte before a series is given up.
+constexpr int MAX_FRUITLESS_ATTEMPTS = 5;
+
 // The running percent of a "37% (01:02:05 left)" status, or -1.
 int PercentOf(const QString& status) {
     const qsizetype sign = status.indexOf(u'%');
@@ -54,6 +57,7 @@ private:
     // verify keeps the failure it met instead.
     QString Shown(const TerminalFirmwareView::Row& row);
     bool AllEnded() const;
+    void GiveUpHopeless();
     void Interrupt();
     int Summary();
 
@@ -61,10 +65,12 @@ private:
     const QStringList series_;
     ProgressBoard board_;
     std::map<QString, bool> verified_;
+    std::map<QString, QString> givenUp_;  // series and why
     bool interrupted_ = false;
 };
 
 QString DownloadFollower::Shown(const TerminalFirmwareView::Row& row) {
+    if (givenUp_.count(row.series) && row.ended) return givenUp_[row.series];
     if (!row.ended || row.cancelled) return row.status;
     auto known = verified_.find(row.series);
     if (known == verified_.end())
@@ -81,6 +87,22 @@ bool DownloadFollower::AllEnded() const {
         if (row && !row->ended) return false;
     }
     return true;
+}
+
+void DownloadFollower::GiveUpHopeless() {
+    const ObservedFirmwareTransport& transport = session_.Transport();
+    for (const QString& series : series_) {
+        if (givenUp_.count(series) || transport.FruitlessAttempts(series) < MAX_FRUITLESS_ATTEMPTS)
+            continue;
+        const auto* row = session_.FirmwareView().FindRow(series);
+        if (!row || row->ended) continue;
+        givenUp_[series] = QStringLiteral("Failed (error %1)").arg(transport.LastFailure(series));
+        board_.Message(QStringLiteral("%1: given up after %2 failed attempts (error %3)")
+                           .arg(series)
+                           .arg(MAX_FRUITLESS_ATTEMPTS)
+                           .arg(transport.LastFailure(series)));
+        session_.M().FirmwareControls()->CancelSeries(series);
+    }
 }
 
 void DownloadFollower::Interrupt() {
@@ -112,6 +134,7 @@ int DownloadFollower::Run() {
     const int interruptsBefore = InterruptCount();
     session_.Queue().RunUntil([&] {
         board_.Refresh();
+        GiveUpHopeless();
         if (!interrupted_ && InterruptCount() != interruptsBefore) Interrupt();
         return AllEnded() || (interrupted_ && !session_.M().DownloadsRunning());
     });
@@ -142,10 +165,12 @@ int DownloadFollower::Summary() {
 int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(
         QStringLiteral("library download"),
-        QStringLiteral("Downloads series from the firmware server and verifies their images "
-                       "(MD5). Without series names, the ticked series. Exit status 0 only when "
-                       "every series ends complete and verified. Ctrl-C stops the downloads; "
-                       "what has arrived is kept and resumes next time."));
+        QStringLiteral(
+            "Downloads series from the firmware server and verifies their images "
+            "(MD5). Without series names, the ticked series. An image whose attempts fail "
+            "five times in a row without bringing a byte gives its series up. Exit "
+            "status 0 only when every series ends complete and verified. Ctrl-C stops "
+            "the downloads; what has arrived is kept and resumes next time."));
     const QCommandLineOption ticked(QStringLiteral("ticked"),
                                     QStringLiteral("The ticked series (the default)."));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Every series."));

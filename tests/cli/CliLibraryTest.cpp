@@ -43,10 +43,11 @@ protected:
         server.PublishCatalogue();
     }
 
-    CliResult Run(const QStringList& arguments) {
+    CliResult Run(const QStringList& arguments, const QMap<QString, QString>& environment = {}) {
         return RunCli(QStringList{QStringLiteral("--settings"), settings.Path(),
                                   QStringLiteral("--storage"), storage.Path()} +
-                      arguments);
+                          arguments,
+                      environment);
     }
     CliProcess& Start(const QStringList& arguments) {
         process.Start(QStringList{QStringLiteral("--settings"), settings.Path(),
@@ -133,6 +134,27 @@ TEST_F(CliLibraryTest, ImageThatFailsItsCheckIsNotReportedAsLatest) {
         download.out.contains(QRegularExpression(QStringLiteral("QC-3120 Series +Older +no"))))
         << Describe(download);
     EXPECT_FALSE(QFileInfo::exists(Stored(QStringLiteral("qc3120_200.bin"))));
+}
+
+TEST_F(CliLibraryTest, ImageThatNeverArrivesGivesItsSeriesUp) {
+    server.SetFault(QStringLiteral("kx740_b.bin"), FirmwareServer::Fault::NotFound);
+    // The 5-second retry waits take half a second.
+    const CliResult download = Run({"library", "download", "--all"}, {{"FWUP_TIME_SCALE", "10"}});
+    EXPECT_EQ(download.exitCode, 1) << Describe(download);
+    EXPECT_TRUE(download.err.contains(
+        QStringLiteral("KX-740R Series: given up after 5 failed attempts (error -101)")))
+        << Describe(download);
+    // Given up at the fifth failure, before (or just as) the sixth attempt starts.
+    const size_t attempts = server.RequestsFor(QStringLiteral("kx740_b.bin")).size();
+    EXPECT_GE(attempts, 5u);
+    EXPECT_LE(attempts, 6u);
+    EXPECT_TRUE(download.out.contains(
+        QRegularExpression(QStringLiteral("KX-740R Series +Failed \\(error -101\\) +no"))))
+        << Describe(download);
+    // The other series is not held up by it.
+    EXPECT_TRUE(
+        download.out.contains(QRegularExpression(QStringLiteral("QC-3120 Series +Latest +yes"))))
+        << Describe(download);
 }
 
 TEST_F(CliLibraryTest, CtrlCStopsTheDownloadAndTheNextRunResumesIt) {
