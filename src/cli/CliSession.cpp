@@ -3,7 +3,9 @@
 #include "app/Managers.h"
 #include "camera/CameraControl.h"
 #include "cli/CliClock.h"
+#include "cli/Console.h"
 #include "cli/Interrupt.h"
+#include "cli/ProgressBoard.h"
 #include "firmware/HttpFirmwareTransport.h"
 #include "net/HttpRequests.h"
 #include "platform/MessagePump.h"
@@ -45,7 +47,16 @@ CliSession::~CliSession() {
 bool CliSession::LoadLibrary() {
     const int interruptsBefore = InterruptCount();
     const int endsBefore = firmwareView_.BusyEnds();
+    // The check may wait for the server; a terminal shows what is going on meanwhile.
+    ProgressBoard board(StderrIsTerminal());
+    if (board.Live() && connectivity_.IsConnected())
+        board.Set(QStringLiteral("check"), QStringLiteral("Firmware catalogue"),
+                  QStringLiteral("checking %1 ...").arg(settings_.serverUrl));
     managers_->StartStoreLoad();
-    queue_.RunUntil([&] { return firmwareView_.BusyEnds() > endsBefore; });
+    queue_.RunUntil([&] {
+        board.Refresh();
+        return firmwareView_.BusyEnds() > endsBefore;
+    });
+    board.Clear();
     return InterruptCount() == interruptsBefore;
 }

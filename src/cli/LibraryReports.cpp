@@ -76,7 +76,9 @@ private:
 int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(QStringLiteral("library status"),
                           QStringLiteral("Loads the library, runs the catalogue check and shows "
-                                         "one row per series."));
+                                         "one row per series: its tick, its status in the words "
+                                         "of the download page, and its download size. Exit "
+                                         "status 1 when the catalogue could not be fetched."));
     CheckedLibrary library(command);
     if (auto status = command.Parse(arguments)) return *status;
     if (!command.Parser().positionalArguments().isEmpty())
@@ -106,7 +108,8 @@ int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
 int RunLibraryRecords(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(QStringLiteral("library records"),
                           QStringLiteral("Loads the library, runs the catalogue check and shows "
-                                         "one row per firmware record."));
+                                         "one row per firmware record. Exit status 1 when the "
+                                         "catalogue could not be fetched."));
     CheckedLibrary library(command);
     command.Parser().addPositionalArgument(QStringLiteral("series"),
                                            QStringLiteral("Only the records of this series."),

@@ -58,6 +58,11 @@ void ProgressBoard::Finish() {
     finished_ = true;
 }
 
+void ProgressBoard::Clear() {
+    if (live_) Erase();
+    finished_ = true;
+}
+
 void ProgressBoard::Erase() {
     // Back to the board's first line, then clear to the end of the screen.
     if (drawnLines_ > 0) PrintErr(QStringLiteral("\x1b[%1F\x1b[J").arg(drawnLines_));

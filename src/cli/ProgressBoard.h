@@ -20,6 +20,8 @@ public:
     void Refresh();
     // Draws the final state; nothing is drawn afterwards.
     void Finish();
+    // Takes a live board off the screen; nothing is drawn afterwards.
+    void Clear();
     bool Live() const { return live_; }
 
 private:

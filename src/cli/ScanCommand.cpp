@@ -60,7 +60,10 @@ int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(QStringLiteral("scan"),
                           QStringLiteral("Searches the local network for cameras (the maker's "
                                          "broadcast search and UPnP) and lists them with the "
-                                         "newest firmware the library holds for each."));
+                                         "newest firmware the library holds for each. LOGIN "
+                                         "\"****\": the search logged in with the default camera "
+                                         "credentials, which an upgrade keeps; \"password\": an "
+                                         "upgrade needs a password for it."));
     AddSearchOptions(command);
     command.Parser().addOption(
         QCommandLineOption(QStringLiteral("json"), QStringLiteral("Print JSON.")));
