@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "discovery/CameraFoundListener.h"
-#include "firmware/WorkerCount.h"
+#include "platform/WorkerCount.h"
 #include "upgrade/UpgradeCameraControl.h"
 
 class CCameraView;

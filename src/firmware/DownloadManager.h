@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "firmware/ViewList.h"
-#include "firmware/WorkerCount.h"
+#include "platform/WorkerCount.h"
 #include "net/DownloadProgressOwner.h"
 
 class CFirmwareView;

@@ -9,7 +9,7 @@
 
 #include "firmware/FirmwareRecord.h"
 #include "firmware/ViewList.h"
-#include "firmware/WorkerCount.h"
+#include "platform/WorkerCount.h"
 
 class CFirmwareView;
 class IConnectivity;

@@ -17,6 +17,9 @@ UpgradeManager::UpgradeManager(IClock& clock, CameraRequests& requests)
 
 UpgradeManager::~UpgradeManager() {
     DetachAll();
+    // A finished task has left the active list while its last notice may still be on its way to
+    // the views through this manager.
+    noticesInFlight_.WaitIdle();
     std::lock_guard guard(lock_);
     views_.clear();
     cameraControls_.clear();
@@ -89,6 +92,11 @@ void UpgradeManager::StartNextPending() {
 }
 
 void UpgradeManager::Notify(const QString& key, int code, int seconds, int percent, int result) {
+    noticesInFlight_.Enter();
+    struct LeaveOnReturn {
+        WorkerCount& count;
+        ~LeaveOnReturn() { count.Leave(); }
+    } leave{noticesInFlight_};
     for (CCameraView* view : Views()) view->OnUpgradeNotice(key, code, seconds, percent, result);
 
     if (code == NOTICE_FINISHED) {

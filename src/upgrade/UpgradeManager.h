@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/WorkerCount.h"
+
 class CCameraView;
 class CameraRequests;
 class IClock;
@@ -59,4 +61,5 @@ private:
     QQueue<TaskRef> pendingTasks_;
     std::vector<CCameraView*> views_;
     std::vector<UpgradeCameraControl*> cameraControls_;
+    WorkerCount noticesInFlight_;
 };

@@ -36,19 +36,22 @@ public:
     void ReloadTexts(int) override {}
     void Detach() override {}
 
+    // A deep copy: a shared QStringList would be detached outside the lock.
     QStringList Lines() const {
         std::lock_guard guard(lock_);
-        return lines_;
+        QStringList copy;
+        for (const QString& line : lines_) copy.append(QString(line.constData(), line.size()));
+        return copy;
     }
     int Count(const QString& line) const { return static_cast<int>(Lines().count(line)); }
 
 private:
     void Add(const QString& line) {
         std::lock_guard guard(lock_);
-        lines_.append(line);
+        lines_.push_back(line);
     }
     mutable std::mutex lock_;
-    QStringList lines_;
+    std::vector<QString> lines_;
 };
 
 // A search that sends nothing; on Start it reports the cameras it was given, as a real search

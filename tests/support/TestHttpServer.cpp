@@ -308,10 +308,3 @@ void ClearProxyEnvironment() {
                              "ALL_PROXY", "no_proxy", "NO_PROXY"})
         qunsetenv(name);
 }
-
-// The prebuilt cpp-httplib is not instrumented: ThreadSanitizer cannot see its internal
-// synchronisation and reports races inside it. Only reports raised from within that library
-// are silenced; the code under test stays fully checked.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libcpp-httplib.so\n";
-}
