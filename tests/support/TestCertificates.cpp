@@ -37,32 +37,32 @@ struct CertSpec {
 };
 
 // Signs with the issuer's key; a null issuer makes the certificate self-signed.
-CertPtr MakeCertificate(const CertSpec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey) {
+CertPtr MakeCertificate(const CertSpec& wanted, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey) {
     static long serial = 1;
     CertPtr cert(X509_new(), &X509_free);
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.validFrom);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.validTo);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), wanted.validFrom);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), wanted.validTo);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* subject = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("FUT tests"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(spec.commonName), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(wanted.commonName), -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : subject);
 
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, issuer ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
     AddExtension(cert.get(), context, NID_basic_constraints,
-                 spec.isCa ? "critical,CA:TRUE" : "critical,CA:FALSE");
+                 wanted.isCa ? "critical,CA:TRUE" : "critical,CA:FALSE");
     AddExtension(cert.get(), context, NID_key_usage,
-                 spec.isCa ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+                 wanted.isCa ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     AddExtension(cert.get(), context, NID_subject_key_identifier, "hash");
     if (issuer) AddExtension(cert.get(), context, NID_authority_key_identifier, "keyid:always");
-    if (!spec.isCa) AddExtension(cert.get(), context, NID_ext_key_usage, "serverAuth");
-    if (spec.altNames) AddExtension(cert.get(), context, NID_subject_alt_name, spec.altNames);
+    if (!wanted.isCa) AddExtension(cert.get(), context, NID_ext_key_usage, "serverAuth");
+    if (wanted.altNames) AddExtension(cert.get(), context, NID_subject_alt_name, wanted.altNames);
     if (X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) == 0)
         throw std::runtime_error("certificate signature");
     return cert;

@@ -37,9 +37,9 @@ protected:
     }
 
     // Runs one task to its final notice and returns that notice.
-    RecordedNotice Run(const TaskSpec& spec = {}) {
-        manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
-                           QStringLiteral("pw"), spec.family74xR, spec.speedDome, spec.images);
+    RecordedNotice Run(const TaskSpec& setup = {}) {
+        manager.AddUpgrade(setup.scheme, kKey, kKey, setup.port, QStringLiteral("user"),
+                           QStringLiteral("pw"), setup.family74xR, setup.speedDome, setup.images);
         return log.WaitForFinished();
     }
     std::vector<int> Codes() const { return log.CodesOtherThanProgress(); }
@@ -104,12 +104,12 @@ TEST_F(UpgradeProcedureTest, BudgetsOfTheFirstNotice) {
                  {false, true, 3, 1075}};  // 3 x 340 + 10 + 45
     for (const Case& c : cases) {
         log.Clear();
-        TaskSpec spec;
-        spec.family74xR = c.family74xR;
-        spec.speedDome = c.speedDome;
-        spec.images.clear();
-        for (int i = 0; i < c.images; ++i) spec.images << QStringLiteral("/lib/%1.bin").arg(i);
-        EXPECT_EQ(Run(spec).result, 0) << c.budget;
+        TaskSpec setup;
+        setup.family74xR = c.family74xR;
+        setup.speedDome = c.speedDome;
+        setup.images.clear();
+        for (int i = 0; i < c.images; ++i) setup.images << QStringLiteral("/lib/%1.bin").arg(i);
+        EXPECT_EQ(Run(setup).result, 0) << c.budget;
         const auto notices = log.Notices();
         EXPECT_EQ(notices.front().seconds, c.budget);
         EXPECT_EQ(notices.front().percent, 0);
@@ -122,9 +122,9 @@ TEST_F(UpgradeProcedureTest, SlowUploadShowsTheEndOfItsWindow) {
     camera.SetUploadDuration(&clock, 400000);
     for (bool family74xR : {false, true}) {
         log.Clear();
-        TaskSpec spec;
-        spec.family74xR = family74xR;
-        ASSERT_EQ(Run(spec).result, 0);
+        TaskSpec setup;
+        setup.family74xR = family74xR;
+        ASSERT_EQ(Run(setup).result, 0);
         const int afterPreparation = family74xR ? 490 + 150 : 340 + 150;
         const int windowEnd = afterPreparation - (family74xR ? 300 : 150);
         std::vector<int> duringUpload;
@@ -179,10 +179,10 @@ TEST_F(UpgradeProcedureTest, HttpsCameraWithHttpDisabledGetsItEnabled) {
     control.SetReturnAddress(kKey, QStringLiteral("https"), kKey, 443);
     camera.On(QStringLiteral("http.cgi?action=get"), 0,
               QStringLiteral("enabled=0\r\nport=8080\r\n"));
-    TaskSpec spec;
-    spec.scheme = QStringLiteral("https");
-    spec.port = 443;
-    EXPECT_EQ(Run(spec).result, 0);
+    TaskSpec setup;
+    setup.scheme = QStringLiteral("https");
+    setup.port = 443;
+    EXPECT_EQ(Run(setup).result, 0);
 
     const auto posts = camera.CallsTo(QStringLiteral("/cgi-bin/http.cgi"));
     ASSERT_EQ(posts.size(), 2u);
@@ -199,10 +199,10 @@ TEST_F(UpgradeProcedureTest, HttpsCameraWithHttpDisabledGetsItEnabled) {
 TEST_F(UpgradeProcedureTest, HttpsCameraWithHttpEnabledIsOnlyAsked) {
     control.SetReturnAddress(kKey, QStringLiteral("https"), kKey, 443);
     camera.On(QStringLiteral("http.cgi?action=get"), 0, QStringLiteral("enabled=1\r\nport=81\r\n"));
-    TaskSpec spec;
-    spec.scheme = QStringLiteral("https");
-    spec.port = 443;
-    EXPECT_EQ(Run(spec).result, 0);
+    TaskSpec setup;
+    setup.scheme = QStringLiteral("https");
+    setup.port = 443;
+    EXPECT_EQ(Run(setup).result, 0);
     EXPECT_EQ(camera.CallsTo(QStringLiteral("/cgi-bin/http.cgi")).size(), 1u);
     EXPECT_EQ(camera.Calls().back().url, QStringLiteral("http://cam:81/cgi-bin/ConfigFile.cgi"));
 }
@@ -293,10 +293,10 @@ TEST_F(UpgradeProcedureTest, CameraLostAfterTheFirstOfTwoImages) {
         log.Clear();
         control.SetRechecksUntilBack(kKey, -1);
         const size_t callsBefore = camera.Calls().size();
-        TaskSpec spec;
-        spec.speedDome = speedDome;
-        spec.images = {QStringLiteral("/lib/first.bin"), QStringLiteral("/lib/second.bin")};
-        const RecordedNotice finished = Run(spec);
+        TaskSpec setup;
+        setup.speedDome = speedDome;
+        setup.images = {QStringLiteral("/lib/first.bin"), QStringLiteral("/lib/second.bin")};
+        const RecordedNotice finished = Run(setup);
         EXPECT_EQ(finished.result, UPGRADE_CAMERA_LOST);
         EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
 
@@ -316,18 +316,18 @@ TEST_F(UpgradeProcedureTest, CameraLostAfterTheFirstOfTwoImages) {
 }
 
 TEST_F(UpgradeProcedureTest, SpeedDomeSendsTheFileNameAsPartName) {
-    TaskSpec spec;
-    spec.speedDome = true;
-    spec.images = {QStringLiteral("/store/Quorvane/EQN-280R/v2/EQN280R_2.1.0.bin"),
+    TaskSpec setup;
+    setup.speedDome = true;
+    setup.images = {QStringLiteral("/store/Quorvane/EQN-280R/v2/EQN280R_2.1.0.bin"),
                    QStringLiteral("C:\\fw\\dome\\new image+1.bin")};
-    EXPECT_EQ(Run(spec).result, 0);
+    EXPECT_EQ(Run(setup).result, 0);
 
     const auto calls = camera.Calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].url, QStringLiteral("http://cam:80/cgi-bin/admin/beforeupgrade.cgi"));
     EXPECT_EQ(calls[0].timeoutMs, 30000);
     EXPECT_EQ(calls[1].kind, CameraCall::NamedImage);
-    EXPECT_EQ(calls[1].path, spec.images[0]);
+    EXPECT_EQ(calls[1].path, setup.images[0]);
     EXPECT_EQ(calls[1].partName, QStringLiteral("EQN280R_2.1.0.bin"));
     EXPECT_EQ(calls[1].url, QStringLiteral("http://cam:80/cgi-bin/admin/firmwareupgrade.cgi"
                                            "?filename=EQN280R_2.1.0.bin"));
@@ -338,9 +338,9 @@ TEST_F(UpgradeProcedureTest, SpeedDomeSendsTheFileNameAsPartName) {
 
 TEST_F(UpgradeProcedureTest, SpeedDomeRefusingTheAnnouncementGetsNoImage) {
     camera.On(QStringLiteral("beforeupgrade.cgi"), HTTP_UNAUTHORIZED);
-    TaskSpec spec;
-    spec.speedDome = true;
-    EXPECT_EQ(Run(spec).result, HTTP_UNAUTHORIZED);
+    TaskSpec setup;
+    setup.speedDome = true;
+    EXPECT_EQ(Run(setup).result, HTTP_UNAUTHORIZED);
     EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
     EXPECT_EQ(camera.Calls().size(), 1u);
 }
@@ -348,9 +348,9 @@ TEST_F(UpgradeProcedureTest, SpeedDomeRefusingTheAnnouncementGetsNoImage) {
 TEST_F(UpgradeProcedureTest, FailedUploadEndsTheTaskAndSkipsLaterImages) {
     camera.OnCall(CameraCall::FirmwareImage, QStringLiteral("upgradeFirmware.cgi"), 1,
                   HTTP_CANNOT_CONNECT);
-    TaskSpec spec;
-    spec.images = {QStringLiteral("/lib/a.bin"), QStringLiteral("/lib/b.bin")};
-    EXPECT_EQ(Run(spec).result, HTTP_CANNOT_CONNECT);
+    TaskSpec setup;
+    setup.images = {QStringLiteral("/lib/a.bin"), QStringLiteral("/lib/b.bin")};
+    EXPECT_EQ(Run(setup).result, HTTP_CANNOT_CONNECT);
     const auto uploadDone = log.NoticesWithCode(NOTICE_UPLOAD_DONE);
     ASSERT_EQ(uploadDone.size(), 1u);
     EXPECT_EQ(uploadDone[0].seconds, 0);

@@ -4,17 +4,17 @@
 
 namespace camsim {
 
-void FaultSet::Load(const std::vector<std::string>& specs) {
-    for (const std::string& spec : specs) Set(spec);
+void FaultSet::Load(const std::vector<std::string>& faults) {
+    for (const std::string& fault : faults) Set(fault);
 }
 
-void FaultSet::Set(const std::string& spec) {
-    const size_t equals = spec.find('=');
+void FaultSet::Set(const std::string& fault) {
+    const size_t equals = fault.find('=');
     std::lock_guard guard(lock_);
     if (equals == std::string::npos)
-        entries_.emplace(spec, std::string());
+        entries_.emplace(fault, std::string());
     else
-        entries_.emplace(spec.substr(0, equals), spec.substr(equals + 1));
+        entries_.emplace(fault.substr(0, equals), fault.substr(equals + 1));
 }
 
 void FaultSet::Clear(const std::string& name) {

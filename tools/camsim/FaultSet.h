@@ -16,8 +16,8 @@ namespace camsim {
 // Other parts of the simulator add their own names; unknown names are kept and ignored.
 class FaultSet {
 public:
-    void Load(const std::vector<std::string>& specs);
-    void Set(const std::string& spec);
+    void Load(const std::vector<std::string>& faults);
+    void Set(const std::string& fault);
     void Clear(const std::string& name);
     bool Has(const std::string& name) const;
     bool Has(const std::string& name, const std::string& value) const;
