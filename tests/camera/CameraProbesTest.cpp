@@ -10,12 +10,8 @@
 namespace {
 
 QJsonObject Camera(const QString& mac, QJsonObject fields) {
-    fields.insert("mac", mac);
-    fields.insert("address", "127.0.0.1");
-    fields.insert("httpPort", 0);
-    fields.insert("httpsPort", 0);
     fields.insert("answers", QJsonArray{});
-    return fields;
+    return LoopbackCamera(mac, fields);
 }
 
 class CameraProbesTest : public ::testing::Test {
@@ -49,9 +45,7 @@ protected:
             Camera("https",
                    {{"scheme", "https"}, {"auth", "digest"}, {"firmwareVersion", "2.4.1"}}),
         };
-        camsim_ = new CamsimProcess;
-        QString error;
-        ASSERT_TRUE(camsim_->Start(fleet, QString(), error)) << error.toStdString();
+        StartLoopbackFleet(fleet, camsim_);
     }
     static void TearDownTestSuite() {
         delete camsim_;

@@ -1,10 +1,26 @@
 #include "CamsimProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QThread>
 
 QString CamsimPath() { return QStringLiteral(FUT_CAMSIM_PATH); }
+
+QJsonObject LoopbackCamera(const QString& mac, QJsonObject fields) {
+    fields.insert("mac", mac);
+    fields.insert("address", "127.0.0.1");
+    fields.insert("httpPort", 0);
+    fields.insert("httpsPort", 0);
+    return fields;
+}
+
+void StartLoopbackFleet(const QJsonArray& fleet, CamsimProcess*& process) {
+    process = new CamsimProcess;
+    QString error;
+    ASSERT_TRUE(process->Start(fleet, QString(), error)) << error.toStdString();
+}
 
 CamsimProcess::~CamsimProcess() { Stop(); }
 

@@ -34,5 +34,10 @@ private:
     QJsonArray ready_;
 };
 
+// A camera of a fleet served on 127.0.0.1 (--http-only), on any free ports.
+QJsonObject LoopbackCamera(const QString& mac, QJsonObject fields);
+// Starts a fleet on 127.0.0.1 for a whole test suite; a failure fails the suite's set-up.
+void StartLoopbackFleet(const QJsonArray& fleet, CamsimProcess*& process);
+
 // Path of the camsim program built beside the tests.
 QString CamsimPath();

@@ -77,9 +77,7 @@ protected:
                                  {"address", "127.0.0.1"},
                                  {"httpPort", 0},
                                  {"faults", QJsonArray{"delay=/description.xml:300"}}});
-        camsim_ = new CamsimProcess;
-        QString error;
-        ASSERT_TRUE(camsim_->Start(fleet, QString(), error)) << error.toStdString();
+        StartLoopbackFleet(fleet, camsim_);
     }
     static void TearDownTestSuite() {
         delete camsim_;

@@ -14,13 +14,7 @@
 
 namespace {
 
-QJsonObject Camera(const QString& mac, QJsonObject fields) {
-    fields.insert("mac", mac);
-    fields.insert("address", "127.0.0.1");
-    fields.insert("httpPort", 0);
-    fields.insert("httpsPort", 0);
-    return fields;
-}
+QJsonObject Camera(const QString& mac, QJsonObject fields) { return LoopbackCamera(mac, fields); }
 
 ReplyBuffer Reply(const QByteArray& text) {
     ReplyBuffer reply;
@@ -54,9 +48,7 @@ protected:
             Camera("02:00:00:00:00:0c", {{"faults", QJsonArray{"delay=/description.xml:800"}}}),
             Camera("02:00:00:00:00:0d", {{"scheme", "https"}, {"modelName", "QC-5000"}}),
         };
-        camsim_ = new CamsimProcess;
-        QString error;
-        ASSERT_TRUE(camsim_->Start(fleet, QString(), error)) << error.toStdString();
+        StartLoopbackFleet(fleet, camsim_);
     }
     static void TearDownTestSuite() {
         delete camsim_;

@@ -25,17 +25,13 @@ namespace {
 const QString kPassword = QStringLiteral("cam-pass");
 
 QJsonObject Camera(const QString& mac, QJsonObject fields) {
-    fields.insert("mac", mac);
-    fields.insert("address", "127.0.0.1");
-    fields.insert("httpPort", 0);
-    fields.insert("httpsPort", 0);
     fields.insert("answers", QJsonArray{});
     fields.insert("password", kPassword);
     // Reboots take 20 ms here, 2 s on the procedures' scaled clock.
     QJsonArray faults = fields.value("faults").toArray();
     faults.append("reboot=20");
     fields.insert("faults", faults);
-    return fields;
+    return LoopbackCamera(mac, fields);
 }
 
 CamsimProcess* camsim = nullptr;
@@ -62,9 +58,7 @@ protected:
                    {{"modelName", "EQN-280R"},
                     {"faults", QJsonArray{"status=/cgi-bin/admin/beforeupgrade.cgi:401"}}}),
         };
-        camsim = new CamsimProcess;
-        QString error;
-        ASSERT_TRUE(camsim->Start(fleet, QString(), error)) << error.toStdString();
+        StartLoopbackFleet(fleet, camsim);
     }
     static void TearDownTestSuite() {
         delete camsim;
