@@ -26,8 +26,9 @@ int BuildRequest(char* buffer, int capacity) {
 
 int DecodeReply(const char* data, int length, char* out, int capacity) {
     if (capacity < 1) return 0;
+    // An empty datagram may come without a buffer at all: strnlen must not see a null pointer.
     const int textLength =
-        static_cast<int>(strnlen(data, static_cast<size_t>(length > 0 ? length : 0)));
+        length > 0 ? static_cast<int>(strnlen(data, static_cast<size_t>(length))) : 0;
     std::array<unsigned char, REPLY_TEXT_BYTES - 1> decoded{};
     const int count =
         Base64Decode(data, textLength, decoded.data(), static_cast<int>(decoded.size()));

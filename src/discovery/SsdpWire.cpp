@@ -1,5 +1,6 @@
 #include "discovery/SsdpWire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -55,7 +56,10 @@ bool Element(const QString& body, const QString& tag, QString& value) {
 }  // namespace
 
 bool ExtractLocation(const char* data, int length, ReplyBuffer& reply) {
-    const std::string_view text(data, strnlen(data, static_cast<size_t>(length > 0 ? length : 0)));
+    // An empty datagram may come without a buffer at all: strnlen must not see a null pointer.
+    const std::string_view text =
+        length > 0 ? std::string_view(data, strnlen(data, static_cast<size_t>(length)))
+                   : std::string_view();
     std::string_view value;
     bool found = HeaderValue(text, "Location:", value);
     std::string_view upper;
@@ -64,7 +68,7 @@ bool ExtractLocation(const char* data, int length, ReplyBuffer& reply) {
         found = true;
     }
     if (!found || value.size() >= reply.bytes.size()) return false;
-    std::memcpy(reply.bytes.data(), value.data(), value.size());
+    std::copy(value.begin(), value.end(), reply.bytes.begin());
     reply.bytes[value.size()] = '\0';
     return true;
 }

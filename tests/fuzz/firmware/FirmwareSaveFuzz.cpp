@@ -1,17 +1,17 @@
-// libFuzzer target for the store file and the catalogue: the same bytes are loaded as
-// "firmware.xml" and merged as a catalogue. Checks: no crash, nothing written or deleted
-// outside the storage folder, and every record the library holds survives a save and re-read.
+// libFuzzer target for the library on disk, slower than the in-memory parser targets: the same
+// bytes are loaded as "firmware.xml" and merged as a catalogue, and the store is saved. Checks:
+// no crash, nothing written or deleted outside the storage folder, and every record the library
+// holds survives a save and re-read.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
+#include "StoreRoundTrip.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareTransport.h"
-#include "firmware/FirmwareXml.h"
 #include "platform/Connectivity.h"
 
 namespace {
@@ -54,12 +54,6 @@ Folders& Shared() {
     return folders;
 }
 
-void Require(bool condition, const char* what) {
-    if (condition) return;
-    fprintf(stderr, "firmware fuzz: %s\n", what);
-    abort();
-}
-
 void ResetStorage(const Folders& f, const QByteArray& store) {
     QDir storage(f.storage);
     for (const QString& name : storage.entryList(QDir::Files)) storage.remove(name);
@@ -86,25 +80,6 @@ void CheckNothingOutside(const Folders& f) {
             "a folder appeared in the storage folder");
 }
 
-void CheckSaveRoundTrip(const std::vector<FirmwareSeries>& series) {
-    std::vector<FirmwareEntry> entries;
-    Require(ParseFirmwareEntries(FormatStore(series), entries), "a saved store does not parse");
-    size_t i = 0;
-    for (const FirmwareSeries& s : series) {
-        for (const FirmwareRecord& r : s.Records) {
-            Require(i < entries.size(), "a saved record is missing");
-            const FirmwareEntry& e = entries[i++];
-            Require(e.Series == s.Name && e.ProductName == r.ProductName && e.Model == r.Model &&
-                        e.HWVer == r.HWVer && e.FWVer == r.StoredFWVer &&
-                        e.Filename == r.StoredFilename && e.MD5 == r.StoredMD5 &&
-                        e.Size == QString::number(r.Size) &&
-                        e.Checked == QString::number(s.Checked ? 1 : 0),
-                    "a saved record reads back different");
-        }
-    }
-    Require(i == entries.size(), "the saved store holds extra records");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FirmwareManager manager(f.storage, QStringLiteral("http://127.0.0.1:9"), offline, server);
         manager.LoadStore();
         manager.MergeCatalogue(QString::fromUtf8(bytes));
-        CheckSaveRoundTrip(manager.Series());
+        RequireSavedStoreReadsBack(manager.Series());
     }  // destruction waits for the offline check and saves the store
     CheckNothingOutside(f);
     return 0;
