@@ -18,8 +18,8 @@
 # --cam-cmd runs CMD (through bash -c) in the cams namespace in the background before COMMAND;
 # it sees FUT_NETNS_READY and the harness waits (15 s at most) until that file exists, so
 # `camsim --fleet F --ready-file "$FUT_NETNS_READY"` is ready when COMMAND starts.
-# Without root or `ip netns`, COMMAND runs unchanged with FUT_NETNS_UNAVAILABLE set to the reason
-# (tests skip on it); the exit code is COMMAND's.
+# Without root or `ip netns`, COMMAND does not run: the reason goes to stderr and the exit code
+# is 77, which ctest reports as a skip (SKIP_RETURN_CODE 77). Otherwise the exit code is COMMAND's.
 set -euo pipefail
 
 usage() { sed -n '2,22p' "$0" >&2; exit 2; }
@@ -52,8 +52,8 @@ if [ -z "$unavailable" ] && ! ip netns add "$probe" 2>/dev/null; then
 fi
 [ -z "$unavailable" ] && ip netns delete "$probe"
 if [ -n "$unavailable" ]; then
-  echo "netns: $unavailable; running without namespaces" >&2
-  FUT_NETNS_UNAVAILABLE="$unavailable" exec "$@"
+  echo "netns: $unavailable; skipped" >&2
+  exit 77
 fi
 
 prefix="fut$$$(head -c3 /dev/urandom | od -An -tx1 | tr -d ' \n')"

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcTrace, "fut.trace")
@@ -29,7 +30,12 @@ void SetTraceFile(const QString& path) {
 void RegisterTraceSecret(const QString& secret) {
     if (secret.isEmpty()) return;
     std::lock_guard guard(State().lock);
-    if (!State().secrets.contains(secret)) State().secrets.append(secret);
+    QStringList& secrets = State().secrets;
+    if (secrets.contains(secret)) return;
+    // Longest first: a password that contains another one is masked whole, not in part.
+    const auto shorter = std::find_if(secrets.begin(), secrets.end(),
+                                      [&](const QString& s) { return s.size() < secret.size(); });
+    secrets.insert(shorter, secret);
 }
 
 void TraceLine(const QString& line) {

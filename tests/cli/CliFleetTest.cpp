@@ -8,12 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <map>
 
 #include "CamsimProcess.h"
+#include "CamsimState.h"
 #include "CliProcess.h"
 #include "FirmwareServer.h"
 #include "NetnsTestEnv.h"
@@ -91,13 +91,8 @@ protected:
         ASSERT_TRUE(camsim_.Start(cameras, env_.camsNamespace, error)) << error.toStdString();
     }
     QJsonObject CameraState(int index) {
-        QString text;
-        HttpGetText({}, {},
-                    QStringLiteral("http://%1:%2/camsim/upgrade-state")
-                        .arg(env_.camAddresses.value(index - 1))
-                        .arg(camsim_.HttpPort(Mac(index))),
-                    text, 3000);
-        return QJsonDocument::fromJson(text.toUtf8()).object();
+        return FetchCamsimUpgradeState(env_.camAddresses.value(index - 1),
+                                       camsim_.HttpPort(Mac(index)), 3000);
     }
     CliResult Run(const QStringList& arguments, const QMap<QString, QString>& environment = {}) {
         return shared_->Run(arguments, environment);

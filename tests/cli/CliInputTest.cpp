@@ -2,6 +2,7 @@
 // changed; --help answers on every level. None of these runs gets as far as a search (and the
 // adapter limit names no adapter, so that even a faulty run could not send a datagram).
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -84,13 +85,26 @@ TEST_F(CliInputTest, BadInputIsRefusedWithAMessageAndChangesNothing) {
 }
 
 TEST_F(CliInputTest, FolderWithoutAccessIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads and writes every folder";
+    // Root reads and writes every folder: as root, the program runs as "nobody", who owns the
+    // test's folders but may only read the locked one.
+    CliProcess cli;
+    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    const auto ownedByNobody = [nobody](const QString& path) {
+        return nobody == nullptr ||
+               chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+    };
+    if (geteuid() == 0) {
+        ASSERT_NE(nobody, nullptr) << "no user \"nobody\" to run the program as";
+        cli.RunAs(nobody->pw_uid, nobody->pw_gid);
+    }
     const QString locked = storage.File(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
+    for (const QString& path : {settings.Path(), storage.Path(), locked})
+        ASSERT_TRUE(ownedByNobody(path)) << path.toStdString();
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner));
-    const CliResult result =
-        RunCli(Isolated({QStringLiteral("library"), QStringLiteral("status"),
-                         QStringLiteral("--offline"), QStringLiteral("--storage"), locked}));
+    cli.Start(Isolated({QStringLiteral("library"), QStringLiteral("status"),
+                        QStringLiteral("--offline"), QStringLiteral("--storage"), locked}));
+    const CliResult result = cli.Finish();
     QFile::setPermissions(locked,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(result.exitCode, 2) << Describe(result);

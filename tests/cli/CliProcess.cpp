@@ -1,7 +1,9 @@
 #include "CliProcess.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +28,12 @@ void CliProcess::Start(const QStringList& arguments, const QMap<QString, QString
     process_.start(QStringLiteral(FUT_CLI_PATH), arguments);
     process_.waitForStarted(10000);
     process_.closeWriteChannel();
+}
+
+void CliProcess::RunAs(unsigned userId, unsigned groupId) {
+    process_.setChildProcessModifier([userId, groupId] {
+        if (setgroups(0, nullptr) != 0 || setgid(groupId) != 0 || setuid(userId) != 0) _exit(126);
+    });
 }
 
 QString CliProcess::ErrSoFar() {

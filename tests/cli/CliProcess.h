@@ -26,6 +26,9 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     void Start(const QStringList& arguments, const QMap<QString, QString>& environment = {});
+    // Before Start: the program runs as this user and group, without supplementary groups
+    // (needs root). A switch that fails ends the child with status 126.
+    void RunAs(unsigned userId, unsigned groupId);
     // Waits until stderr contains `text`; false after `timeoutMs` or when the program ended.
     bool WaitForStderr(const QString& text, int timeoutMs);
     // Ctrl-C.

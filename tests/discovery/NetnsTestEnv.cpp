@@ -3,11 +3,6 @@
 #include "../../tools/camsim/NetnsGuard.h"
 
 bool ReadNetnsTestEnv(NetnsTestEnv& env, QString& skipReason) {
-    const QString unavailable = qEnvironmentVariable("FUT_NETNS_UNAVAILABLE");
-    if (!unavailable.isEmpty()) {
-        skipReason = QStringLiteral("no network namespaces: ") + unavailable;
-        return false;
-    }
     env.toolNamespace = qEnvironmentVariable("FUT_NETNS_TOOL");
     env.camsNamespace = qEnvironmentVariable("FUT_NETNS_CAMS");
     env.interfaceName = qEnvironmentVariable("FUT_NETNS_IFACE");

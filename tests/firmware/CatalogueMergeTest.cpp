@@ -58,8 +58,22 @@ TEST_F(CatalogueMergeTest, SameVersionRefreshesWithoutTouchingTheImage) {
     EXPECT_EQ(r->LatestMD5, md5a.toUpper());
     EXPECT_EQ(r->StoredMD5, md5a);
     EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
-    // Upper-case catalogue digests still verify the good image.
     EXPECT_FALSE(manager->SeriesNeedsDownload(A));
+    EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
+}
+
+TEST_F(CatalogueMergeTest, UpperCaseCatalogueDigestAdoptsAndVerifiesTheImage) {
+    LoadTwoSeries();
+    // A new version naming the same image, its digest in upper case: the image is adopted with
+    // that digest and then verified against it.
+    ASSERT_TRUE(
+        Merge({Entry(A, M, M, H, QStringLiteral("1.1"), QStringLiteral("a.bin"), md5a.toUpper(), 7),
+               Entry(B, M, M, H, QStringLiteral("1"), QStringLiteral("b.bin"), md5b, 7)}));
+    const FirmwareRecord* r = Record(A, 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->StoredFilename, QStringLiteral("a.bin"));
+    EXPECT_EQ(r->StoredMD5, md5a.toUpper());
+    EXPECT_FALSE(manager->NeedsDownload(A, 0));
     EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
 }
 

@@ -8,7 +8,9 @@
 
 #include "FirmwareLibrary.h"
 #include "FirmwareServer.h"
+#include "firmware/DownloadItem.h"
 #include "firmware/DownloadStates.h"
+#include "net/ResultCodes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -152,6 +154,39 @@ TEST_F(FirmwareServerTest, UnverifiedOrMissingCatalogueChangesNothing) {
         EXPECT_TRUE(QFileInfo::exists(Stored(QStringLiteral("a.bin"))));
     }
     EXPECT_EQ(untrusted.Requests().size(), 0u);  // the TLS handshake already failed
+}
+
+TEST_F(FirmwareServerTest, ImageIsDownloadedOnlyFromAServerWithAValidCertificate) {
+    const QByteArray body = RandomBytes(5000);
+    const QString path = Stored(QStringLiteral("a.bin"));
+    const struct {
+        const char* name;
+        TlsFiles certificate;
+        int code;
+    } cases[] = {
+        {"trusted", TestCertificates::Shared().Trusted(), HTTP_OK},
+        {"unknown CA", TestCertificates::Shared().SelfSigned(), HTTP_FAILED},
+        {"expired", TestCertificates::Shared().Expired(), HTTP_FAILED},
+        {"wrong name", TestCertificates::Shared().WrongName(), HTTP_FAILED},
+    };
+    HttpFirmwareTransport transport(fast, 2000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        TestHttpServer images(c.certificate);
+        images.Serve("/fw/a.bin", body);
+        DownloadItem item;
+        item.URL = images.Url(QStringLiteral("/fw/a.bin"));
+        item.LocalPath = path;
+        item.Size = static_cast<int32_t>(body.size());
+        EXPECT_EQ(transport.FetchImage(item, QStringLiteral("A"), 0, item.Size), c.code);
+        if (c.code == HTTP_OK) {
+            EXPECT_EQ(ReadFile(path), ImageFile(body));
+        } else {
+            EXPECT_TRUE(images.Requests().empty());  // the TLS handshake already failed
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+    }
 }
 
 TEST_F(FirmwareServerTest, NotFoundImageIsRetriedUntilCancelled) {

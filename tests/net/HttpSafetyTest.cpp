@@ -1,6 +1,8 @@
 // Redirect rules.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "net/HttpBase.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
@@ -19,6 +21,25 @@ TEST(HttpRedirects, SameHostRedirectIsFollowed) {
     QString text;
     EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/old"), text, false), HTTP_OK);
     EXPECT_EQ(text, QStringLiteral("moved here"));
+}
+
+TEST(HttpRedirects, AtMostTenAreFollowed) {
+    // A chain /r0 -> /r1 -> ... -> /r11 that ends with a page.
+    TestHttpServer server;
+    for (int i = 0; i < 11; ++i)
+        server.Redirect("/r" + std::to_string(i), "/r" + std::to_string(i + 1));
+    server.Serve("/r11", "end of the chain");
+    CHTTPBase sink;
+    QString text;
+    EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/r1"), text, false), HTTP_OK);
+    EXPECT_EQ(text, QStringLiteral("end of the chain"));
+
+    server.ClearRequests();
+    QString refused = QStringLiteral("before");
+    EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/r0"), refused, false), HTTP_FAILED);
+    EXPECT_EQ(refused, QStringLiteral("before"));
+    EXPECT_EQ(server.Requests().size(), 11u);  // /r0 and ten redirects, never the eleventh
+    EXPECT_TRUE(server.RequestsTo("/r11").empty());
 }
 
 TEST(HttpRedirects, NeverToALocalFileOrAnotherProtocol) {

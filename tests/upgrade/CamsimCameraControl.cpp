@@ -1,18 +1,11 @@
 #include "CamsimCameraControl.h"
 
-#include <QJsonDocument>
-
 #include "CamsimProcess.h"
-#include "net/HttpRequests.h"
+#include "CamsimState.h"
 #include "upgrade/UpgradeManager.h"
 
 QJsonObject CamsimCameraState(const CamsimProcess& camsim, const QString& mac) {
-    QString text;
-    HttpGetText(
-        {}, {},
-        QStringLiteral("http://127.0.0.1:%1/camsim/upgrade-state").arg(camsim.HttpPort(mac)), text,
-        2000);
-    return QJsonDocument::fromJson(text.toUtf8()).object();
+    return FetchCamsimUpgradeState(QStringLiteral("127.0.0.1"), camsim.HttpPort(mac), 2000);
 }
 
 bool CamsimCameraControl::RemoveCamera(const QString& key) {
