@@ -1,6 +1,7 @@
 #include "cli/CameraSearch.h"
 
 #include "app/Managers.h"
+#include "app/UpgradePageState.h"
 #include "camera/CameraControl.h"
 #include "cli/CliClock.h"
 #include "cli/CliSession.h"
@@ -9,7 +10,7 @@
 #include "cli/ProgressBoard.h"
 #include "platform/Clock.h"
 
-bool SearchCameras(CliSession& session, int seconds, std::vector<CameraRow>& rows) {
+bool SearchCameras(CliSession& session, int seconds) {
     ProgressBoard board(StderrIsTerminal());
     const QString id = QStringLiteral("search");
     const QString label = QStringLiteral("Searching for cameras");
@@ -23,7 +24,7 @@ bool SearchCameras(CliSession& session, int seconds, std::vector<CameraRow>& row
     session.Queue().RunUntil([&] {
         if (board.Live())
             board.Set(id, label,
-                      QStringLiteral("%1 found").arg(session.CameraView().FoundKeys().size()));
+                      QStringLiteral("%1 found").arg(session.CameraView().State().QueuedCount()));
         board.Refresh();
         if (InterruptCount() != interruptsBefore) {
             interrupted = true;
@@ -37,15 +38,12 @@ bool SearchCameras(CliSession& session, int seconds, std::vector<CameraRow>& row
         return true;
     });
     session.Queue().RunPending();
-    const auto found = session.CameraView().FoundKeys();
-    board.Set(id, label, QStringLiteral("%1 found").arg(found.size()));
+    UpgradePageState& page = session.CameraView().State();
+    board.Set(id, label, QStringLiteral("%1 found").arg(page.QueuedCount()));
     board.Finish();
     if (interrupted) return false;
 
-    for (const QString& key : found) {
-        CameraRow row;
-        if (BuildCameraRow(*session.M().Cameras(), *session.M().Firmware(), key, row))
-            rows.push_back(row);
+    while (page.ShowNextQueuedCamera()) {
     }
     return true;
 }

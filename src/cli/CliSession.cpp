@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "app/Managers.h"
+#include "app/PageLinks.h"
 #include "camera/CameraControl.h"
 #include "cli/CliClock.h"
 #include "cli/Console.h"
@@ -33,8 +34,11 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     environment.cameraRequests = &requests_;
     managers_ = std::make_unique<Managers>(environment);
     managers_->AssembleManagers(&firmwareView_, &cameraView_);
-    firmwareView_.Attach(managers_->Firmware());
-    cameraView_.Attach(managers_->Cameras());
+    firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
+    // The terminal requests series itself: the user's ticks of a window have no counterpart.
+    firmwareView_.State().Attach(firmwareQueries_.get(), nullptr);
+    cameraView_.State().Attach(managers_->Cameras(), firmwareQueries_.get(),
+                               managers_->CameraControls());
     managers_->CameraControls()->SetSearchFactory(searches_.Factory());
 }
 

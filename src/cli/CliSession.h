@@ -10,6 +10,7 @@
 #include "cli/TerminalCameraView.h"
 #include "cli/TerminalFirmwareView.h"
 
+class ManagerFirmwareQueries;
 class Managers;
 
 // One run of the managers for a command: the window's assembly, with the terminal views, the
@@ -46,5 +47,6 @@ private:
     SearchRounds searches_;
     TerminalFirmwareView firmwareView_;
     TerminalCameraView cameraView_;
+    std::unique_ptr<ManagerFirmwareQueries> firmwareQueries_;
     std::unique_ptr<Managers> managers_;  // last: goes first
 };

@@ -199,7 +199,7 @@ TEST(TerminalCameraViewTest, ReportsFromWorkersReachTheMainThreadInOrder) {
     record.name = QStringLiteral("Lobby");
     record.host = QStringLiteral("10.0.0.7");
     cameras.AddOrUpdate(record.macAddress, record);
-    view.Attach(&cameras);
+    view.State().Attach(&cameras, nullptr, nullptr);
     view.AddUpgradeRow(record);
     std::vector<QString> applied;
     view.SetNoticeApplied(
