@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "app/SearchRounds.h"
+#include "app/StoppableCameraRequests.h"
 #include "cli/CliFacilities.h"
 #include "cli/CliSettings.h"
 #include "cli/MainQueue.h"
-#include "cli/SearchRounds.h"
-#include "cli/StoppableCameraRequests.h"
 #include "cli/TerminalCameraView.h"
 #include "cli/TerminalFirmwareView.h"
 
