@@ -22,7 +22,8 @@
 // - Changes: SetChangeListener receives every change, bracketed the way a table model must
 //   announce it: AboutToInsert/Inserted (rows first..last), AboutToRemove/Removed, Changed (one
 //   row; `column` is the changed column, or -1 for the whole row: hidden cells, highlight, fixed
-//   password), AboutToReorder/Reordered (sort), AboutToReset/Reset (every row cleared).
+//   password), AboutToReorder/Reordered (sort; LastSortOrder() maps the new rows to the old),
+//   AboutToReset/Reset (every row cleared).
 // - Sort(column, ascending) orders the rows by that column's cell as the list controls did: a
 //   number column leaves the order as it is, addresses compare as dotted decimal numbers, every
 //   other text by UTF-16 code units (letter case significant). Equal rows keep their order.
@@ -120,6 +121,8 @@ public:
     // Negative, zero or positive as row `a` sorts before, with or after row `b` by the column.
     int CompareRows(int a, int b, int column) const;
     void Sort(int column, bool ascending);
+    // After a sort: for each row, the index it had before (for moving selections along).
+    const std::vector<int>& LastSortOrder() const { return lastSortOrder_; }
     // Number cells 1, 2, 3 ... from the top.
     void Renumber();
 
@@ -141,5 +144,6 @@ private:
 
     const std::vector<CellKind> columns_;
     std::vector<Row> rows_;
+    std::vector<int> lastSortOrder_;
     std::function<void(const RowChange&)> listener_;
 };

@@ -1,9 +1,9 @@
 #include "cli/CameraSearch.h"
 
+#include "app/FrontEndClock.h"
 #include "app/Managers.h"
 #include "app/UpgradePageState.h"
 #include "camera/CameraControl.h"
-#include "cli/CliClock.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
@@ -17,7 +17,7 @@ bool SearchCameras(CliSession& session, int seconds) {
     board.Set(id, label, QStringLiteral("..."));
 
     const int interruptsBefore = InterruptCount();
-    IClock& clock = CliClock();
+    IClock& clock = FrontEndClock();
     const uint64_t start = clock.TickMs();
     session.M().CameraControls()->StartSearch();
     bool interrupted = false;

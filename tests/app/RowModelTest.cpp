@@ -122,6 +122,7 @@ TEST(RowModelTest, SortComparisonByCellKind) {
     AddCamera(rows, "x", "3");
     rows.Sort(2, true);
     EXPECT_EQ(Column(rows, CellKind::ADDRESS), QStringList({"2", "1", "3"}));
+    EXPECT_EQ(rows.LastSortOrder(), std::vector<int>({1, 0, 2}));
     rows.Renumber();
     EXPECT_EQ(Column(rows, CellKind::NUMBER), QStringList({"1", "2", "3"}));
 }
