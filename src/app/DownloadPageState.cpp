@@ -28,19 +28,23 @@ bool DownloadPageState::RequestEnded(const QString& series) const {
     return it == requestsBySeries_.end() || it->second.ended;
 }
 
+bool DownloadPageState::Downloaded(const QString& series) const {
+    return firmware_ && firmware_->IsSeriesComplete(series) && firmware_->IsSeriesCurrent(series);
+}
+
 void DownloadPageState::ShowDownloaded(int row, const QString& series) {
     rows_.SetHighlighted(row, true);
     Write(row, texts_.latest);
     if (downloadedNotice_) downloadedNotice_(series);
 }
 
-// Latest only when every image is stored; otherwise the failure the job met, or Older.
+// Latest only when every latest image is stored; otherwise the failure the job met, or Older.
 void DownloadPageState::EndJob(int row, const QString& series) {
     Request& request = requestsBySeries_[series];
     request.ended = true;
     const QString failure = std::exchange(request.failure, QString());
     if (!firmware_) return;
-    if (firmware_->IsSeriesComplete(series)) {
+    if (Downloaded(series)) {
         ShowDownloaded(row, series);
         return;
     }
@@ -95,7 +99,7 @@ void DownloadPageState::OnSeriesRequested(const QString& series, bool nothingQue
         return;
     }
     if (!firmware_) return;
-    if (firmware_->IsSeriesComplete(series)) {
+    if (Downloaded(series)) {
         requestsBySeries_[series] = Request{};
         ShowDownloaded(row, series);
         return;

@@ -81,6 +81,9 @@ private:
     void Write(int row, const QString& status) {
         rows_.SetCell(row, CellKind::DOWNLOAD_STATUS, status);
     }
+    // Every image stored, and each the latest: an older image kept while its successor failed
+    // or still downloads does not count.
+    bool Downloaded(const QString& series) const;
     void ShowDownloaded(int row, const QString& series);
     void EndJob(int row, const QString& series);
 

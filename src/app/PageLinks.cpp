@@ -1,10 +1,22 @@
 #include "app/PageLinks.h"
 
+#include <algorithm>
+
 #include "firmware/FirmwareControl.h"
 #include "firmware/FirmwareManager.h"
 
 bool ManagerFirmwareQueries::IsSeriesComplete(const QString& series) {
     return firmware_.IsSeriesComplete(series);
+}
+
+bool ManagerFirmwareQueries::IsSeriesCurrent(const QString& series) {
+    for (const FirmwareSeries& s : firmware_.Series()) {
+        if (s.Name != series) continue;
+        return std::all_of(s.Records.begin(), s.Records.end(), [](const FirmwareRecord& r) {
+            return r.StoredFWVer == r.LatestFWVer && r.StoredFilename == r.LatestFilename;
+        });
+    }
+    return false;
 }
 
 bool ManagerFirmwareQueries::SeriesNeedsDownload(const QString& series) {

@@ -12,6 +12,8 @@ class FirmwareQueries {
 public:
     // Every image of the series is stored.
     virtual bool IsSeriesComplete(const QString& series) = 0;
+    // Every stored image of the series is the latest the catalogue names (no hashing).
+    virtual bool IsSeriesCurrent(const QString& series) = 0;
     // An image of the series is missing, outdated or fails its MD5.
     virtual bool SeriesNeedsDownload(const QString& series) = 0;
     // Stored firmware versions for a camera, in ascending text order.
@@ -41,6 +43,7 @@ class ManagerFirmwareQueries final : public FirmwareQueries {
 public:
     explicit ManagerFirmwareQueries(FirmwareManager& firmware) : firmware_(firmware) {}
     bool IsSeriesComplete(const QString& series) override;
+    bool IsSeriesCurrent(const QString& series) override;
     bool SeriesNeedsDownload(const QString& series) override;
     QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
                                const QString& productName) override;

@@ -14,6 +14,7 @@ namespace {
 class FakeLibrary : public FirmwareQueries, public SeriesRequests {
 public:
     bool IsSeriesComplete(const QString& series) override { return complete.contains(series); }
+    bool IsSeriesCurrent(const QString& series) override { return !stale.contains(series); }
     bool SeriesNeedsDownload(const QString& series) override { return outdated.contains(series); }
     QStringList StoredVersions(const QString&, const QString&, const QString&) override {
         return {};
@@ -28,6 +29,7 @@ public:
     }
 
     QSet<QString> complete;
+    QSet<QString> stale;  // an older image is stored
     QSet<QString> outdated;
     QStringList calls;
 };
@@ -89,6 +91,7 @@ TEST_F(DownloadPageStateTest, StatusHighlightAndNoticeThroughARequest) {
         QString status;
         bool highlighted;
         bool notice;
+        bool stale = false;  // an older image stored in place of the latest
     };
     const std::vector<Case> cases{
         {"running", false, {{DL_PROGRESS, 3725, 37}}, "37% (01:02:05 left)", false, false},
@@ -106,6 +109,8 @@ TEST_F(DownloadPageStateTest, StatusHighlightAndNoticeThroughARequest) {
          {{DL_NETWORK_ERROR, 0, 0}, {DL_JOB_DONE, 0, 100}}, "Latest", true, true},
         {"cancelled", false, {{DL_PROGRESS, 10, 50}, {DL_CANCELLED, 0, 100}}, "Older", false,
          false},
+        {"the older image is kept, the new one failed its check", true,
+         {{DL_PROGRESS, 1, 99}, {DL_JOB_DONE, 0, 100}}, "Older", false, false, true},
         {"cancelled after a failure, then a job without it", false,
          {{DL_NO_SPACE, 0, 0}, {DL_CANCELLED, 0, 0}, {DL_JOB_DONE, 0, 100}}, "Older", false,
          false},
@@ -113,6 +118,7 @@ TEST_F(DownloadPageStateTest, StatusHighlightAndNoticeThroughARequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         library.complete = c.complete ? QSet<QString>{"A Series"} : QSet<QString>{};
+        library.stale = c.stale ? QSet<QString>{"A Series"} : QSet<QString>{};
         downloaded.clear();
         page.Rows().SetHighlighted(Row("A Series"), false);
         page.ExpectRequest("A Series");
@@ -138,6 +144,7 @@ TEST_F(DownloadPageStateTest, NothingQueued) {
         QString status;
         bool highlighted;
         bool ended;
+        bool stale = false;
     };
     const std::vector<Case> cases{
         {"all stored, online", true, true, "Latest", true, true},
@@ -146,10 +153,13 @@ TEST_F(DownloadPageStateTest, NothingQueued) {
         // its running status stays and its own job ends it.
         {"still downloading", false, true, "12% (00:00:40 left)", false, false},
         {"offline with images missing", false, false, "File is not exist!", false, true},
+        {"older images stored while the latest download", true, true, "12% (00:00:40 left)",
+         false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         library.complete = c.complete ? QSet<QString>{"A Series"} : QSet<QString>{};
+        library.stale = c.stale ? QSet<QString>{"A Series"} : QSet<QString>{};
         downloaded.clear();
         page.OnSeriesRequested("A Series", false, true);
         page.OnDownloadProgress("A Series", DL_PROGRESS, 40, 12);
@@ -157,7 +167,7 @@ TEST_F(DownloadPageStateTest, NothingQueued) {
         page.OnSeriesRequested("A Series", true, c.connected);
         EXPECT_EQ(page.Status("A Series"), c.status);
         EXPECT_EQ(Highlighted("A Series"), c.highlighted || !c.ended);
-        EXPECT_EQ(downloaded, c.complete ? QStringList{"A Series"} : QStringList{});
+        EXPECT_EQ(downloaded, c.ended && c.complete ? QStringList{"A Series"} : QStringList{});
         EXPECT_EQ(page.RequestEnded("A Series"), c.ended);
     }
 }

@@ -19,6 +19,7 @@ namespace {
 class FakeFirmware : public FirmwareQueries {
 public:
     bool IsSeriesComplete(const QString&) override { return false; }
+    bool IsSeriesCurrent(const QString&) override { return false; }
     bool SeriesNeedsDownload(const QString&) override { return false; }
     QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
                                const QString&) override {
