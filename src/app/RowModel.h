@@ -17,8 +17,10 @@
 //   (only when HasCheckColumn()). A password cell shows "****" when the row's password is fixed,
 //   otherwise it is edited in place (IsEditable) and its value is CellText(row, PASSWORD).
 //   IsHighlighted(row) marks an up-to-date row (drawn with the highlight background).
-// - Edits by the user go to the page state, not here: the state decides what a tick or a typed
-//   password means and writes the model back.
+// - Edits by the user go to the page state, not here: the state decides what a tick, a typed
+//   password or a header click means and writes the model back (DownloadPageState::SetChecked,
+//   SortByColumn; UpgradePageState::SetCameraChecked, SetCameraPassword, SortCameraList,
+//   SortProgressList).
 // - Changes: SetChangeListener receives every change, bracketed the way a table model must
 //   announce it: AboutToInsert/Inserted (rows first..last), AboutToRemove/Removed, Changed (one
 //   row; `column` is the changed column, or -1 for the whole row: hidden cells, highlight, fixed
