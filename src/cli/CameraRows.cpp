@@ -1,36 +1,22 @@
 #include "cli/CameraRows.h"
 
-#include <QStringList>
+#include "app/UpgradePageState.h"
 
-#include "discovery/CameraList.h"
-#include "discovery/CameraRecord.h"
-#include "firmware/FirmwareManager.h"
-
-bool BuildCameraRow(CameraList& cameras, const FirmwareManager& firmware, const QString& key,
-                    CameraRow& row) {
-    CameraRecord record;
-    if (!cameras.FindCamera(key, &record)) return false;
-    QString modelText = record.announcedModel;
-    if (modelText.contains(QLatin1String("KX-211Rp"), Qt::CaseInsensitive)) {
-        modelText = QStringLiteral("KX-210Kp");
-        cameras.UpdateCamera(
-            key, [](CameraRecord& stored) { stored.announcedModel = QStringLiteral("KX-210Kp"); });
+std::vector<CameraRow> ListedCameras(const UpgradePageState& page) {
+    const RowModel& cells = page.CameraRows();
+    std::vector<CameraRow> cameras;
+    for (int row = 0; row < cells.RowCount(); ++row) {
+        CameraRow camera;
+        camera.key = cells.CellText(row, CellKind::CAMERA_KEY);
+        camera.name = cells.CellText(row, CellKind::CAMERA_NAME);
+        camera.modelText = cells.CellText(row, CellKind::MODEL);
+        camera.host = cells.CellText(row, CellKind::ADDRESS);
+        camera.firmwareVersion = cells.CellText(row, CellKind::CURRENT_FIRMWARE);
+        camera.latestFirmware = cells.CellText(row, CellKind::LATEST_FIRMWARE);
+        camera.userName = cells.CellText(row, CellKind::USER_NAME);
+        camera.password = cells.CellText(row, CellKind::PASSWORD);
+        camera.defaultLogin = cells.IsPasswordFixed(row);
+        cameras.push_back(camera);
     }
-    QStringList versions;
-    QStringList paths;
-    firmware.FindFirmwareForCamera(modelText, QStringLiteral("V2"), record.model, versions, paths);
-    if (versions.isEmpty())
-        firmware.FindFirmwareForCamera(modelText, QStringLiteral("V1"), record.model, versions,
-                                       paths);
-
-    row.key = key;
-    row.name = record.name;
-    row.modelText = modelText;
-    row.host = record.host;
-    row.firmwareVersion = record.firmwareVersion;
-    row.latestFirmware = versions.isEmpty() ? QString() : versions.last();
-    row.userName = record.userName;
-    row.password = record.password;
-    row.defaultLogin = record.cgiReachable;
-    return true;
+    return cameras;
 }

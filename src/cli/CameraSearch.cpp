@@ -1,29 +1,30 @@
 #include "cli/CameraSearch.h"
 
+#include "app/FrontEndClock.h"
 #include "app/Managers.h"
+#include "app/UpgradePageState.h"
 #include "camera/CameraControl.h"
-#include "cli/CliClock.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
 #include "cli/ProgressBoard.h"
 #include "platform/Clock.h"
 
-bool SearchCameras(CliSession& session, int seconds, std::vector<CameraRow>& rows) {
+bool SearchCameras(CliSession& session, int seconds) {
     ProgressBoard board(StderrIsTerminal());
     const QString id = QStringLiteral("search");
     const QString label = QStringLiteral("Searching for cameras");
     board.Set(id, label, QStringLiteral("..."));
 
     const int interruptsBefore = InterruptCount();
-    IClock& clock = CliClock();
+    IClock& clock = FrontEndClock();
     const uint64_t start = clock.TickMs();
     session.M().CameraControls()->StartSearch();
     bool interrupted = false;
     session.Queue().RunUntil([&] {
         if (board.Live())
             board.Set(id, label,
-                      QStringLiteral("%1 found").arg(session.CameraView().FoundKeys().size()));
+                      QStringLiteral("%1 found").arg(session.CameraView().State().QueuedCount()));
         board.Refresh();
         if (InterruptCount() != interruptsBefore) {
             interrupted = true;
@@ -37,15 +38,12 @@ bool SearchCameras(CliSession& session, int seconds, std::vector<CameraRow>& row
         return true;
     });
     session.Queue().RunPending();
-    const auto found = session.CameraView().FoundKeys();
-    board.Set(id, label, QStringLiteral("%1 found").arg(found.size()));
+    UpgradePageState& page = session.CameraView().State();
+    board.Set(id, label, QStringLiteral("%1 found").arg(page.QueuedCount()));
     board.Finish();
     if (interrupted) return false;
 
-    for (const QString& key : found) {
-        CameraRow row;
-        if (BuildCameraRow(*session.M().Cameras(), *session.M().Firmware(), key, row))
-            rows.push_back(row);
+    while (page.ShowNextQueuedCamera()) {
     }
     return true;
 }

@@ -1,8 +1,9 @@
 #include "cli/CliSession.h"
 
+#include "app/FrontEndClock.h"
 #include "app/Managers.h"
+#include "app/PageLinks.h"
 #include "camera/CameraControl.h"
-#include "cli/CliClock.h"
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
 #include "cli/ProgressBoard.h"
@@ -13,10 +14,10 @@
 CliSession::CliSession(const CliSettings& settings, bool online)
     : settings_(settings),
       connectivity_(online),
-      httpTransport_(std::make_unique<HttpFirmwareTransport>(CliClock())),
+      httpTransport_(std::make_unique<HttpFirmwareTransport>(FrontEndClock())),
       transport_(*httpTransport_),
       requests_(HttpCameraRequests()),
-      searches_(CliClock()),
+      searches_(FrontEndClock()),
       firmwareView_(queue_, connectivity_, LoadDownloadStatusTexts(settings.languageId)),
       cameraView_(queue_, LoadUpgradeStatusTexts(settings.languageId)) {
     if (!settings.caBundle.isEmpty()) SetFirmwareCaBundle(settings.caBundle);
@@ -27,14 +28,17 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     environment.storageFolder = settings.storageFolder;
     environment.serverUrl = settings.serverUrl;
     environment.searchAdapters = settings.searchAdapters;
-    environment.clock = &CliClock();
+    environment.clock = &FrontEndClock();
     environment.connectivity = &connectivity_;
     environment.transport = &transport_;
     environment.cameraRequests = &requests_;
     managers_ = std::make_unique<Managers>(environment);
     managers_->AssembleManagers(&firmwareView_, &cameraView_);
-    firmwareView_.Attach(managers_->Firmware());
-    cameraView_.Attach(managers_->Cameras());
+    firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
+    // The terminal requests series itself: the user's ticks of a window have no counterpart.
+    firmwareView_.State().Attach(firmwareQueries_.get(), nullptr);
+    cameraView_.State().Attach(managers_->Cameras(), firmwareQueries_.get(),
+                               managers_->CameraControls());
     managers_->CameraControls()->SetSearchFactory(searches_.Factory());
 }
 

@@ -2,14 +2,15 @@
 
 #include <memory>
 
+#include "app/SearchRounds.h"
+#include "app/StoppableCameraRequests.h"
 #include "cli/CliFacilities.h"
 #include "cli/CliSettings.h"
 #include "cli/MainQueue.h"
-#include "cli/SearchRounds.h"
-#include "cli/StoppableCameraRequests.h"
 #include "cli/TerminalCameraView.h"
 #include "cli/TerminalFirmwareView.h"
 
+class ManagerFirmwareQueries;
 class Managers;
 
 // One run of the managers for a command: the window's assembly, with the terminal views, the
@@ -46,5 +47,6 @@ private:
     SearchRounds searches_;
     TerminalFirmwareView firmwareView_;
     TerminalCameraView cameraView_;
+    std::unique_ptr<ManagerFirmwareQueries> firmwareQueries_;
     std::unique_ptr<Managers> managers_;  // last: goes first
 };

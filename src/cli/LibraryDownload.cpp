@@ -53,9 +53,10 @@ public:
     int Run();
 
 private:
-    // The page shows Latest at the end of every job; a job whose images did not all arrive and
-    // verify keeps the failure it met instead.
-    QString Shown(const TerminalFirmwareView::Row& row);
+    // The page's status, or why the series was given up.
+    QString Shown(const QString& series);
+    // Whether every image of the series verifies, read once the series has ended.
+    bool Verified(const QString& series);
     bool AllEnded() const;
     void GiveUpHopeless();
     void Interrupt();
@@ -69,23 +70,24 @@ private:
     bool interrupted_ = false;
 };
 
-QString DownloadFollower::Shown(const TerminalFirmwareView::Row& row) {
-    if (givenUp_.count(row.series) && row.ended) return givenUp_[row.series];
-    if (!row.ended || row.cancelled) return row.status;
-    auto known = verified_.find(row.series);
+QString DownloadFollower::Shown(const QString& series) {
+    const DownloadPageState& page = session_.FirmwareView().State();
+    const auto givenUp = givenUp_.find(series);
+    if (givenUp != givenUp_.end() && page.RequestEnded(series)) return givenUp->second;
+    return page.Status(series);
+}
+
+bool DownloadFollower::Verified(const QString& series) {
+    auto known = verified_.find(series);
     if (known == verified_.end())
         known =
-            verified_.emplace(row.series, !session_.M().Firmware()->SeriesNeedsDownload(row.series))
-                .first;
-    if (known->second) return row.status;
-    return row.lastFailure.isEmpty() ? session_.FirmwareView().Texts().older : row.lastFailure;
+            verified_.emplace(series, !session_.M().Firmware()->SeriesNeedsDownload(series)).first;
+    return known->second;
 }
 
 bool DownloadFollower::AllEnded() const {
-    for (const QString& series : series_) {
-        const auto* row = session_.FirmwareView().FindRow(series);
-        if (row && !row->ended) return false;
-    }
+    for (const QString& series : series_)
+        if (!session_.FirmwareView().State().RequestEnded(series)) return false;
     return true;
 }
 
@@ -94,8 +96,7 @@ void DownloadFollower::GiveUpHopeless() {
     for (const QString& series : series_) {
         if (givenUp_.count(series) || transport.FruitlessAttempts(series) < MAX_FRUITLESS_ATTEMPTS)
             continue;
-        const auto* row = session_.FirmwareView().FindRow(series);
-        if (!row || row->ended) continue;
+        if (session_.FirmwareView().State().RequestEnded(series)) continue;
         givenUp_[series] = QStringLiteral("Failed (error %1)").arg(transport.LastFailure(series));
         board_.Message(QStringLiteral("%1: given up after %2 failed attempts (error %3)")
                            .arg(series)
@@ -116,17 +117,18 @@ void DownloadFollower::Interrupt() {
 
 int DownloadFollower::Run() {
     TerminalFirmwareView& view = session_.FirmwareView();
-    view.SetRowChanged([this](const TerminalFirmwareView::Row& row) {
-        if (!series_.contains(row.series)) return;
-        const QString shown = Shown(row);
-        board_.Set(row.series, row.series, shown, row.ended ? -1 : PercentOf(shown));
+    view.SetRowChanged([this](const QString& series) {
+        if (!series_.contains(series)) return;
+        const QString shown = Shown(series);
+        const bool ended = session_.FirmwareView().State().RequestEnded(series);
+        board_.Set(series, series, shown, ended ? -1 : PercentOf(shown));
     });
     view.SetDiskFull([this] {
         board_.Message(QStringLiteral("Not enough free space in %1; downloads stop until there is.")
                            .arg(session_.Settings().storageFolder));
     });
     for (const QString& series : series_) {
-        view.ExpectRequest(series);
+        view.State().ExpectRequest(series);
         board_.Set(series, series, QString());
     }
     for (const QString& series : series_) session_.M().FirmwareControls()->DownloadSeries(series);
@@ -149,9 +151,8 @@ int DownloadFollower::Summary() {
         {QStringLiteral("SERIES"), QStringLiteral("STATUS"), QStringLiteral("VERIFIED")});
     bool allVerified = true;
     for (const QString& series : series_) {
-        const auto* row = session_.FirmwareView().FindRow(series);
-        const QString shown = row ? Shown(*row) : QString();
-        const bool verified = verified_.count(series) && verified_[series];
+        const QString shown = Shown(series);
+        const bool verified = Verified(series);
         allVerified = allVerified && verified;
         table.AddRow({series, shown, verified ? QStringLiteral("yes") : QStringLiteral("no")});
     }

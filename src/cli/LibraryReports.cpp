@@ -90,8 +90,7 @@ int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
     TextTable table({QStringLiteral("SERIES"), QStringLiteral("TICKED"), QStringLiteral("STATUS"),
                      QStringLiteral("SIZE")});
     for (const FirmwareSeries& s : firmware.Series()) {
-        const auto* row = library.Session().FirmwareView().FindRow(s.Name);
-        const QString text = row ? row->status : QString();
+        const QString text = library.Session().FirmwareView().State().Status(s.Name);
         const qint64 size = firmware.GetSeriesDownloadSize(s.Name);
         series.append(QJsonObject{
             {"name", s.Name}, {"ticked", s.Checked}, {"status", text}, {"downloadBytes", size}});

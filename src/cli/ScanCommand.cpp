@@ -2,10 +2,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <algorithm>
 
-#include "app/StatusTexts.h"
+#include "app/UpgradePageState.h"
 #include "cli/CameraCommands.h"
+#include "cli/CameraRows.h"
 #include "cli/CameraSearch.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
@@ -38,24 +38,6 @@ bool ReadSearchOptions(CommandParser& command, SearchOptions& options, int& stat
     return true;
 }
 
-namespace {
-
-// Dotted IPv4 addresses in numeric order; anything else after them.
-quint64 AddressOrder(const QString& host) {
-    const QStringList parts = host.split(u'.');
-    if (parts.size() != 4) return 1ull << 32;
-    quint64 address = 0;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const uint value = part.toUInt(&ok);
-        if (!ok || value > 255) return 1ull << 32;
-        address = address << 8 | value;
-    }
-    return address;
-}
-
-}  // namespace
-
 int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(QStringLiteral("scan"),
                           QStringLiteral("Searches the local network for cameras (the maker's "
@@ -79,18 +61,16 @@ int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
 
     CliSession session(settings, false);
     if (!session.LoadLibrary()) return ExitInterrupted;
-    std::vector<CameraRow> rows;
-    if (!SearchCameras(session, search.seconds, rows)) return ExitInterrupted;
-    std::stable_sort(rows.begin(), rows.end(), [](const CameraRow& a, const CameraRow& b) {
-        return AddressOrder(a.host) < AddressOrder(b.host);
-    });
+    if (!SearchCameras(session, search.seconds)) return ExitInterrupted;
+    UpgradePageState& page = session.CameraView().State();
+    page.SortCameraList(page.CameraRows().ColumnOf(CellKind::ADDRESS));
 
     QJsonArray cameras;
     TextTable table({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("ADDRESS"),
                      QStringLiteral("MAC"), QStringLiteral("FIRMWARE"), QStringLiteral("LATEST"),
                      QStringLiteral("LOGIN")});
-    for (const CameraRow& row : rows) {
-        const QString firmware = CurrentFirmwareText(row.firmwareVersion);
+    for (const CameraRow& row : ListedCameras(page)) {
+        const QString& firmware = row.firmwareVersion;
         cameras.append(QJsonObject{{"name", row.name},
                                    {"model", row.modelText},
                                    {"address", row.host},

@@ -2,21 +2,20 @@
 
 #include <QElapsedTimer>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <vector>
 
-#include "app/StatusTexts.h"
+#include "app/UpgradePageState.h"
 #include "upgrade/CameraView.h"
 
-class CameraList;
 class MainQueue;
 
-// The upgrade page for a terminal: the keys of the found cameras in the order they came, and one
-// upgrade row per camera with its status, kept by the main thread. Reports from worker threads
-// are posted to the main queue and applied there, in order.
+// The upgrade page for a terminal: the reports of the worker threads are posted to the main
+// queue and applied to the page's state there, in order. Beside the page's rows it keeps what the
+// terminal reports on: each camera's last notice and how long its upgrade took.
 class TerminalCameraView : public CCameraView {
 public:
+    // A progress row with the last notice applied to it.
     struct UpgradeRow {
         QString key;
         QString name;
@@ -34,16 +33,13 @@ public:
 
     TerminalCameraView(MainQueue& queue, const UpgradeStatusTexts& texts);
 
-    // Main thread, after the managers are assembled.
-    void Attach(CameraList* cameras) { cameras_ = cameras; }
+    // Main thread.
+    UpgradePageState& State() { return state_; }
+    const UpgradePageState& State() const { return state_; }
     // Called on the main thread after a notice was applied to a row.
     void SetNoticeApplied(std::function<void(const UpgradeRow&)> applied) {
         applied_ = std::move(applied);
     }
-
-    // Main-thread state.
-    const QStringList& FoundKeys() const { return foundKeys_; }
-    const std::vector<UpgradeRow>& Rows() const { return rows_; }
     const UpgradeRow* FindRow(const QString& key) const;
 
     // CCameraView; any thread.
@@ -60,12 +56,11 @@ public:
 
 private:
     UpgradeRow* Find(const QString& key);
-    void ApplyNotice(const QString& key, int code, int seconds, int percent, int result);
+    // Copies the page's cells of the camera's progress row.
+    void CopyCells(UpgradeRow& row) const;
 
     MainQueue& queue_;
-    const UpgradeStatusTexts texts_;
-    CameraList* cameras_ = nullptr;
-    QStringList foundKeys_;
+    UpgradePageState state_;
     std::vector<UpgradeRow> rows_;
     QElapsedTimer clock_;
     std::function<void(const UpgradeRow&)> applied_;

@@ -1,124 +1,66 @@
 #include "cli/TerminalFirmwareView.h"
 
-#include <algorithm>
-
 #include "cli/MainQueue.h"
-#include "firmware/DownloadStates.h"
-#include "firmware/FirmwareManager.h"
 #include "platform/Connectivity.h"
 
 TerminalFirmwareView::TerminalFirmwareView(MainQueue& queue, IConnectivity& connectivity,
                                            const DownloadStatusTexts& texts)
-    : queue_(queue), connectivity_(connectivity), texts_(texts) {}
+    : queue_(queue), connectivity_(connectivity), state_(texts) {}
 
-TerminalFirmwareView::Row* TerminalFirmwareView::Find(const QString& series) {
-    auto it = std::find_if(rows_.begin(), rows_.end(),
-                           [&](const Row& row) { return row.series == series; });
-    return it == rows_.end() ? nullptr : &*it;
+void TerminalFirmwareView::Changed(const QString& series) {
+    if (changed_ && state_.FindRow(series) >= 0) changed_(series);
 }
 
-const TerminalFirmwareView::Row* TerminalFirmwareView::FindRow(const QString& series) const {
-    return const_cast<TerminalFirmwareView*>(this)->Find(series);
-}
-
-void TerminalFirmwareView::Write(Row& row, const QString& status) {
-    row.status = status;
-    if (changed_) changed_(row);
-}
-
-void TerminalFirmwareView::ExpectRequest(const QString& series) {
-    if (Row* row = Find(series)) {
-        row->ended = false;
-        row->cancelled = false;
-        row->lastFailure.clear();
-    }
+void TerminalFirmwareView::AllChanged() {
+    for (int row = 0; row < state_.Rows().RowCount(); ++row) Changed(state_.Series(row));
 }
 
 void TerminalFirmwareView::OnDownloadProgress(const QString& series, int state,
                                               unsigned secondsLeft, unsigned percent) {
-    queue_.Post([=, this] { ApplyProgress(series, state, secondsLeft, percent); });
-}
-
-void TerminalFirmwareView::ApplyProgress(const QString& series, int state, unsigned secondsLeft,
-                                         unsigned percent) {
-    Row* row = Find(series);
-    if (!row) return;
-    const QString status = FormatDownloadStatus(texts_, state, secondsLeft, percent);
-    if (state == DL_NETWORK_ERROR || state == DL_NO_SPACE) row->lastFailure = status;
-    if (state == DL_JOB_DONE || state == DL_CANCELLED) {
-        row->ended = true;
-        row->cancelled = state == DL_CANCELLED;
-        row->highlighted = state == DL_JOB_DONE;
-    }
-    if (!status.isEmpty()) Write(*row, status);
+    queue_.Post([=, this] {
+        state_.OnDownloadProgress(series, state, secondsLeft, percent);
+        Changed(series);
+    });
 }
 
 void TerminalFirmwareView::SetSeriesLatest(const QString& series, bool latest) {
     queue_.Post([=, this] {
-        if (Row* row = Find(series)) Write(*row, latest ? texts_.latest : texts_.older);
+        state_.SetSeriesLatest(series, latest);
+        Changed(series);
     });
 }
 
 void TerminalFirmwareView::OnSeriesFound(const QString& series, bool checked, int) {
-    queue_.Post([=, this] {
-        if (Find(series)) return;
-        Row row;
-        row.series = series;
-        row.checked = checked;
-        rows_.push_back(row);
-    });
+    queue_.Post([=, this] { state_.OnSeriesFound(series, checked); });
 }
 
 void TerminalFirmwareView::OnSeriesRequested(const QString& series, bool nothingQueued) {
     // Read here, as the page does: the answer belongs to the moment of the request.
     const bool connected = connectivity_.IsConnected();
     queue_.Post([=, this] {
-        Row* row = Find(series);
-        if (!row) return;
-        if (!nothingQueued) {
-            Write(*row, texts_.waiting);
-            return;
-        }
-        row->ended = true;
-        const bool complete = firmware_ && firmware_->IsSeriesComplete(series);
-        row->highlighted = connected || complete;
-        Write(*row, row->highlighted ? texts_.latest : texts_.fileIsNotExist);
+        state_.OnSeriesRequested(series, nothingQueued, connected);
+        Changed(series);
     });
 }
 
 void TerminalFirmwareView::OnSeriesRemoved(const QString& series) {
-    queue_.Post([=, this] {
-        rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
-                                   [&](const Row& row) { return row.series == series; }),
-                    rows_.end());
-    });
+    queue_.Post([=, this] { state_.OnSeriesRemoved(series); });
 }
 
 void TerminalFirmwareView::OnCheckCompleted() {
-    queue_.Post([this] { ApplyCheckCompleted(); });
-}
-
-void TerminalFirmwareView::ApplyCheckCompleted() {
-    const bool connected = connectivity_.IsConnected();
-    for (Row& row : rows_) {
-        if (!firmware_) return;
-        QString status = texts_.latest;
-        if (firmware_->SeriesNeedsDownload(row.series))
-            status = texts_.older;
-        else if (!connected && !firmware_->IsSeriesComplete(row.series))
-            status = texts_.fileIsNotExist;
-        row.highlighted = status == texts_.latest;
-        Write(row, status);
-    }
+    queue_.Post([this] {
+        state_.OnCheckCompleted(connectivity_.IsConnected());
+        AllChanged();
+    });
 }
 
 void TerminalFirmwareView::OnBusyBegin() {
-    queue_.Post([this] { busy_ = true; });
+    queue_.Post([this] { state_.OnBusyBegin(); });
 }
 
 void TerminalFirmwareView::OnBusyEnd() {
     queue_.Post([this] {
-        busy_ = false;
+        state_.OnBusyEnd();
         ++busyEnds_;
     });
 }
@@ -129,16 +71,13 @@ void TerminalFirmwareView::OnDiskFull() {
     });
 }
 
-void TerminalFirmwareView::Detach() { firmware_ = nullptr; }
+// Called on the main thread in the exit sequence, before the managers go: reports still queued
+// must find them gone.
+void TerminalFirmwareView::Detach() { state_.Detach(); }
 
 void TerminalFirmwareView::OnStatesRefresh() {
-    queue_.Post([this] { ApplyStatesRefresh(); });
-}
-
-void TerminalFirmwareView::ApplyStatesRefresh() {
-    for (Row& row : rows_) {
-        if (!firmware_) return;
-        const int state = firmware_->IsSeriesComplete(row.series) ? DL_JOB_DONE : DL_CANCELLED;
-        Write(row, FormatDownloadStatus(texts_, state, 0, 100));
-    }
+    queue_.Post([this] {
+        state_.OnStatesRefresh();
+        AllChanged();
+    });
 }

@@ -2,46 +2,29 @@
 
 #include <QString>
 #include <functional>
-#include <vector>
 
-#include "app/StatusTexts.h"
+#include "app/DownloadPageState.h"
 #include "firmware/FirmwareView.h"
 
-class FirmwareManager;
 class IConnectivity;
 class MainQueue;
 
-// The download page for a terminal: one row per series with its tick and status, kept by the main
-// thread. Reports from worker threads are posted to the main queue and applied there, in order.
+// The download page for a terminal: the reports of the worker threads are posted to the main
+// queue and applied to the page's state there, in order.
 class TerminalFirmwareView : public CFirmwareView {
 public:
-    struct Row {
-        QString series;
-        bool checked = false;
-        QString status;
-        bool highlighted = false;
-        QString lastFailure;  // the last "Network break" or "Not enough free space" seen
-        bool ended = false;   // the last request of the series has ended
-        bool cancelled = false;
-    };
-
     TerminalFirmwareView(MainQueue& queue, IConnectivity& connectivity,
                          const DownloadStatusTexts& texts);
 
-    // Main thread, after the managers are assembled.
-    void Attach(FirmwareManager* firmware) { firmware_ = firmware; }
-    // Called on the main thread whenever a row's status was written.
-    void SetRowChanged(std::function<void(const Row&)> changed) { changed_ = std::move(changed); }
+    // Main thread.
+    DownloadPageState& State() { return state_; }
+    const DownloadPageState& State() const { return state_; }
+    // Called on the main thread whenever a report was applied to a series' row.
+    void SetRowChanged(std::function<void(const QString& series)> changed) {
+        changed_ = std::move(changed);
+    }
     void SetDiskFull(std::function<void()> diskFull) { diskFull_ = std::move(diskFull); }
-
-    // Main-thread state.
-    const std::vector<Row>& Rows() const { return rows_; }
-    const Row* FindRow(const QString& series) const;
-    const DownloadStatusTexts& Texts() const { return texts_; }
-    bool Busy() const { return busy_; }
     int BusyEnds() const { return busyEnds_; }
-    // Marks the series as requested: its row ends with its next terminal report.
-    void ExpectRequest(const QString& series);
 
     // CFirmwareView; any thread.
     void OnDownloadProgress(const QString& series, int state, unsigned secondsLeft,
@@ -60,20 +43,13 @@ public:
     void OnStatesRefresh() override;
 
 private:
-    Row* Find(const QString& series);
-    void Write(Row& row, const QString& status);
-    void ApplyProgress(const QString& series, int state, unsigned secondsLeft, unsigned percent);
-    void ApplyRequested(const QString& series, bool nothingQueued);
-    void ApplyCheckCompleted();
-    void ApplyStatesRefresh();
+    void Changed(const QString& series);
+    void AllChanged();
 
     MainQueue& queue_;
     IConnectivity& connectivity_;
-    const DownloadStatusTexts texts_;
-    FirmwareManager* firmware_ = nullptr;
-    std::vector<Row> rows_;
-    bool busy_ = false;
+    DownloadPageState state_;
     int busyEnds_ = 0;
-    std::function<void(const Row&)> changed_;
+    std::function<void(const QString&)> changed_;
     std::function<void()> diskFull_;
 };

@@ -5,9 +5,8 @@
 #include <QSaveFile>
 #include <map>
 
-#include "app/Managers.h"
 #include "app/StatusTexts.h"
-#include "camera/CameraControl.h"
+#include "app/UpgradePageState.h"
 #include "cli/CameraCommands.h"
 #include "cli/CameraSearch.h"
 #include "cli/CliSession.h"
@@ -18,7 +17,6 @@
 #include "cli/UpgradeFollower.h"
 #include "cli/UpgradeOutcome.h"
 #include "cli/UpgradeSelection.h"
-#include "discovery/CameraList.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -132,22 +130,19 @@ bool ResolvePasswords(UpgradeOptions& options, std::vector<CameraRow>& selected,
     return false;
 }
 
-// What the page's Upgrade button hands to the camera control for every listed camera.
-void HandOverCredentials(CliSession& session, const UpgradeChoice& choice) {
-    CameraControl& control = *session.M().CameraControls();
-    QStringList listed;
+// Ticks the chosen cameras on the page, types their passwords and presses Upgrade. Returns the
+// estimated minutes.
+QString HandOverCredentials(CliSession& session, const UpgradeChoice& choice,
+                            const QString& userName) {
+    UpgradePageState& page = session.CameraView().State();
+    page.CancelAll();
     for (const CameraRow& row : choice.selected) {
         RegisterTraceSecret(row.password);
-        control.SetCameraCredentials(row.key, row.userName, row.password, 1);
-        listed.append(row.key);
+        const int index = page.FindCameraRow(row.key);
+        page.SetCameraChecked(index, true);
+        page.SetCameraPassword(index, row.password);
     }
-    for (const CameraRow& row : choice.others) {
-        control.SetCameraCredentials(row.key, row.userName, row.password, 0);
-        listed.append(row.key);
-    }
-    // Anything else the list holds (new records are selected) stays out of this upgrade.
-    for (const QString& key : session.M().Cameras()->OrderKeys())
-        if (!listed.contains(key)) control.SetCameraCredentials(key, QString(), QString(), 0);
+    return page.HandOverCredentials(userName).minutes;
 }
 
 bool WriteReport(const QString& path, const std::vector<CameraOutcome>& outcomes) {
@@ -195,9 +190,9 @@ int RunUpgradeCommand(const QStringList& arguments, GlobalOptions globals) {
 
     CliSession session(settings, false);
     if (!session.LoadLibrary()) return ExitInterrupted;
-    std::vector<CameraRow> found;
-    if (!SearchCameras(session, options.search.seconds, found)) return ExitInterrupted;
-    UpgradeChoice choice = ChooseCameras(found, options.macs, options.all);
+    if (!SearchCameras(session, options.search.seconds)) return ExitInterrupted;
+    UpgradeChoice choice =
+        ChooseCameras(ListedCameras(session.CameraView().State()), options.macs, options.all);
     if (!choice.notFound.isEmpty()) {
         PrintError(QStringLiteral("no camera was found with the MAC address %1; nothing was "
                                   "upgraded")
@@ -210,12 +205,8 @@ int RunUpgradeCommand(const QStringList& arguments, GlobalOptions globals) {
         return ExitFailed;
     }
     if (!ResolvePasswords(options, choice.selected, settings.languageId)) return ExitUsage;
-    HandOverCredentials(session, choice);
-
-    QStringList models;
-    for (const CameraRow& row : choice.selected) models.append(row.modelText);
-    PrintErr(UpgradeNoticeMessage(settings.languageId, EstimatedUpgradeMinutes(models)) +
-             QLatin1Char('\n'));
+    const QString minutes = HandOverCredentials(session, choice, options.userName);
+    PrintErr(UpgradeNoticeMessage(settings.languageId, minutes) + QLatin1Char('\n'));
 
     UpgradeFollower follower(session, choice.selected, options.jsonLines);
     const std::vector<CameraOutcome> outcomes = follower.Run();

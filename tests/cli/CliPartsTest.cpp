@@ -1,5 +1,5 @@
 // Parts of the command line that need no process: MAC addresses, password files, the choice of
-// cameras, the stoppable camera requests, the report, the views' queue, the progress lines.
+// cameras, the report, the views' queue, the progress lines.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,7 +9,6 @@
 #include "cli/MainQueue.h"
 #include "cli/PasswordSource.h"
 #include "cli/ProgressBoard.h"
-#include "cli/StoppableCameraRequests.h"
 #include "cli/TerminalCameraView.h"
 #include "cli/UpgradeOutcome.h"
 #include "cli/UpgradeSelection.h"
@@ -106,57 +105,6 @@ TEST(UpgradeSelectionTest, ChosenCamerasAndTheirPasswords) {
     EXPECT_EQ(ChooseCameras(found, {}, true).selected.size(), 3u);
 }
 
-class ScriptedRequests : public CameraRequests {
-public:
-    int Fetch(int, const QString&, const QString&, const QString& url, QString&) override {
-        urls.append(url);
-        return HTTP_OK;
-    }
-    int PostForm(const QString&, const QString&, const QString& url, const QString&, int,
-                 QString&) override {
-        urls.append(url);
-        return HTTP_OK;
-    }
-    int UploadFirmwareImage(const QString&, const QString&, const QString& url, const QString&,
-                            QString&) override {
-        urls.append(url);
-        return HTTP_OK;
-    }
-    int UploadNamedImage(const QString&, const QString&, const QString& url, const QString&,
-                         const QString&, QString&) override {
-        urls.append(url);
-        return HTTP_OK;
-    }
-    int UploadConfiguration(const QString&, const QString&, const QString& url, const QString&,
-                            QString&) override {
-        urls.append(url);
-        return HTTP_OK;
-    }
-    QStringList urls;
-};
-
-TEST(StoppableCameraRequestsTest, StopRefusesOnlyTheFirstChecks) {
-    ScriptedRequests inner;
-    StoppableCameraRequests requests(inner);
-    QString answer;
-    const QString check = QStringLiteral("http://10.0.0.5:80/cgi-bin/system.cgi");
-    const QString domeCheck =
-        QStringLiteral("https://10.0.0.6:443/cgi-bin/admin/beforeupgrade.cgi");
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer), HTTP_OK);
-    requests.Stop();
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer), HTTP_CANCELLED);
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, domeCheck, answer), HTTP_CANCELLED);
-    // Cameras already under way get every other request.
-    const QString config = QStringLiteral("http://10.0.0.5:80/cgi-bin/ConfigFile.cgi?action=get");
-    const QString settings = QStringLiteral("http://10.0.0.5:80/cgi-bin/system.cgi?action=get");
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, config, answer), HTTP_OK);
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, settings, answer), HTTP_OK);
-    EXPECT_EQ(requests.UploadConfiguration({}, {}, config, {}, answer), HTTP_OK);
-    EXPECT_EQ(requests.UploadFirmwareImage({}, {}, check, {}, answer), HTTP_OK);
-    EXPECT_EQ(requests.Refused(), 2);
-    EXPECT_EQ(inner.urls, QStringList({check, config, settings, config, check}));
-}
-
 TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {
     CameraOutcome upgraded;
     upgraded.camera = Row("00:11:22:33:44:01", false);
@@ -199,7 +147,7 @@ TEST(TerminalCameraViewTest, ReportsFromWorkersReachTheMainThreadInOrder) {
     record.name = QStringLiteral("Lobby");
     record.host = QStringLiteral("10.0.0.7");
     cameras.AddOrUpdate(record.macAddress, record);
-    view.Attach(&cameras);
+    view.State().Attach(&cameras, nullptr, nullptr);
     view.AddUpgradeRow(record);
     std::vector<QString> applied;
     view.SetNoticeApplied(

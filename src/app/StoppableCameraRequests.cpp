@@ -1,4 +1,4 @@
-#include "cli/StoppableCameraRequests.h"
+#include "app/StoppableCameraRequests.h"
 
 #include <QUrl>
 

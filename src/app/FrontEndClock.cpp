@@ -1,8 +1,8 @@
-#include "cli/CliClock.h"
+#include "app/FrontEndClock.h"
 
 #include "platform/Clock.h"
 
-double CliTimeScale() {
+double FrontEndTimeScale() {
     static const double factor = [] {
         bool ok = false;
         const double value = qEnvironmentVariable("FWUP_TIME_SCALE").toDouble(&ok);
@@ -11,8 +11,8 @@ double CliTimeScale() {
     return factor;
 }
 
-IClock& CliClock() {
-    if (CliTimeScale() == 1.0) return SystemClock();
-    static ScaledClock scaled(CliTimeScale());
+IClock& FrontEndClock() {
+    if (FrontEndTimeScale() == 1.0) return SystemClock();
+    static ScaledClock scaled(FrontEndTimeScale());
     return scaled;
 }

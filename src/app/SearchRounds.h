@@ -8,9 +8,8 @@
 class CSearch;
 class IClock;
 
-// The camera control's two searches as the command line runs them: made on the command line's
-// clock, watched until every reply they accepted has been handled, and started again for longer
-// scans. The searches belong to the camera control; this only keeps pointers to them and must not
+// The camera control's two searches as a front end follows them: made on the front end's clock,
+// watched until every reply they accepted has been handled, and started again for longer scans. The searches belong to the camera control; this only keeps pointers to them and must not
 // be used after the camera control is gone.
 class SearchRounds {
 public:

@@ -1,4 +1,4 @@
-#include "cli/SearchRounds.h"
+#include "app/SearchRounds.h"
 
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"

@@ -1,0 +1,188 @@
+#include "app/DownloadPageState.h"
+
+#include <utility>
+
+#include "app/PageLinks.h"
+#include "firmware/DownloadStates.h"
+
+DownloadPageState::DownloadPageState(const DownloadStatusTexts& texts)
+    : texts_(texts),
+      rows_({CellKind::CHECK_STATE, CellKind::NUMBER, CellKind::SERIES_NAME,
+             CellKind::DOWNLOAD_STATUS}) {}
+
+void DownloadPageState::Attach(FirmwareQueries* firmware, SeriesRequests* requests) {
+    firmware_ = firmware;
+    requests_ = requests;
+}
+
+QString DownloadPageState::Status(const QString& series) const {
+    return rows_.CellText(FindRow(series), CellKind::DOWNLOAD_STATUS);
+}
+
+void DownloadPageState::ExpectRequest(const QString& series) {
+    requestsBySeries_[series] = Request{false, QString()};
+}
+
+bool DownloadPageState::RequestEnded(const QString& series) const {
+    const auto it = requestsBySeries_.find(series);
+    return it == requestsBySeries_.end() || it->second.ended;
+}
+
+bool DownloadPageState::Downloaded(const QString& series) const {
+    return firmware_ && firmware_->IsSeriesComplete(series) && firmware_->IsSeriesCurrent(series);
+}
+
+void DownloadPageState::ShowDownloaded(int row, const QString& series) {
+    rows_.SetHighlighted(row, true);
+    Write(row, texts_.latest);
+    if (downloadedNotice_) downloadedNotice_(series);
+}
+
+// Latest only when every latest image is stored; otherwise the failure the job met, or Older.
+void DownloadPageState::EndJob(int row, const QString& series) {
+    Request& request = requestsBySeries_[series];
+    request.ended = true;
+    const QString failure = std::exchange(request.failure, QString());
+    if (!firmware_) return;
+    if (Downloaded(series)) {
+        ShowDownloaded(row, series);
+        return;
+    }
+    rows_.SetHighlighted(row, false);
+    Write(row, failure.isEmpty() ? texts_.older : failure);
+}
+
+void DownloadPageState::OnDownloadProgress(const QString& series, int state, unsigned secondsLeft,
+                                           unsigned percent) {
+    const int row = FindRow(series);
+    if (row < 0) return;
+    switch (state) {
+        case DL_ITEM_DONE:
+            return;
+        case DL_JOB_DONE:
+            EndJob(row, series);
+            return;
+        case DL_CANCELLED:
+            requestsBySeries_[series] = Request{};
+            break;
+        case DL_NETWORK_ERROR:
+        case DL_NO_SPACE:
+            requestsBySeries_[series].failure =
+                FormatDownloadStatus(texts_, state, secondsLeft, percent);
+            break;
+        default:
+            break;
+    }
+    Write(row, FormatDownloadStatus(texts_, state, secondsLeft, percent));
+}
+
+void DownloadPageState::SetSeriesLatest(const QString& series, bool latest) {
+    const int row = FindRow(series);
+    if (row >= 0) Write(row, latest ? texts_.latest : texts_.older);
+}
+
+void DownloadPageState::OnSeriesFound(const QString& series, bool checked) {
+    if (FindRow(series) >= 0) return;
+    rows_.AppendRow({{CellKind::CHECK_STATE, checked ? QStringLiteral("1") : QStringLiteral("0")},
+                     {CellKind::NUMBER, QString::number(rows_.RowCount() + 1)},
+                     {CellKind::SERIES_NAME, series},
+                     {CellKind::DOWNLOAD_STATUS, QString()}});
+}
+
+void DownloadPageState::OnSeriesRequested(const QString& series, bool nothingQueued,
+                                          bool connected) {
+    const int row = FindRow(series);
+    if (row < 0) return;
+    if (!nothingQueued) {
+        requestsBySeries_[series] = Request{false, QString()};
+        Write(row, texts_.waiting);
+        return;
+    }
+    if (!firmware_) return;
+    if (Downloaded(series)) {
+        requestsBySeries_[series] = Request{};
+        ShowDownloaded(row, series);
+        return;
+    }
+    // Online, nothing was queued because the series is downloading already: its job reports
+    // its own end.
+    if (connected) return;
+    requestsBySeries_[series] = Request{};
+    rows_.SetHighlighted(row, false);
+    Write(row, texts_.fileIsNotExist);
+}
+
+void DownloadPageState::OnSeriesRemoved(const QString& series) {
+    rows_.RemoveRow(FindRow(series));
+    requestsBySeries_.erase(series);
+}
+
+void DownloadPageState::OnCheckCompleted(bool connected) {
+    bool somethingNew = false;
+    for (int row = 0; row < rows_.RowCount() && firmware_; ++row) {
+        const QString series = Series(row);
+        QString status = texts_.latest;
+        if (firmware_->SeriesNeedsDownload(series)) {
+            status = texts_.older;
+            somethingNew = true;
+        } else if (!connected && !firmware_->IsSeriesComplete(series)) {
+            status = texts_.fileIsNotExist;
+        }
+        Write(row, status);
+        rows_.SetHighlighted(row, status == texts_.latest);
+    }
+    // The first check after start never raises the notice.
+    if (somethingNew && !firstCheckPending_ && newFirmwareNotice_) newFirmwareNotice_();
+    firstCheckPending_ = false;
+}
+
+void DownloadPageState::OnBusyEnd() {
+    busy_ = false;
+    if (!requests_) return;
+    for (int row = 0; row < rows_.RowCount(); ++row)
+        if (rows_.IsChecked(row)) requests_->DownloadSeries(Series(row));
+}
+
+void DownloadPageState::OnStatesRefresh() {
+    for (int row = 0; row < rows_.RowCount() && firmware_; ++row) {
+        const int state = firmware_->IsSeriesComplete(Series(row)) ? DL_JOB_DONE : DL_CANCELLED;
+        Write(row, FormatDownloadStatus(texts_, state, 0, 100));
+    }
+}
+
+void DownloadPageState::SetChecked(int row, bool checked) {
+    if (row < 0 || row >= rows_.RowCount()) return;
+    rows_.SetChecked(row, checked);
+    if (!requests_) return;
+    if (checked)
+        requests_->DownloadSeries(Series(row));
+    else
+        requests_->CancelSeries(Series(row));
+}
+
+void DownloadPageState::SelectAll() {
+    if (!requests_) return;
+    for (int row = 0; row < rows_.RowCount(); ++row) {
+        rows_.SetChecked(row, true);
+        requests_->AddSelection(Series(row));
+    }
+    requests_->DownloadSelected();
+}
+
+void DownloadPageState::CancelAll() {
+    if (!requests_) return;
+    requests_->StopAll();
+    for (int row = 0; row < rows_.RowCount(); ++row) rows_.SetChecked(row, false);
+}
+
+void DownloadPageState::SaveSelection() {
+    if (!requests_) return;
+    for (int row = 0; row < rows_.RowCount(); ++row)
+        requests_->SetSeriesChecked(Series(row), rows_.IsChecked(row));
+}
+
+void DownloadPageState::SortByColumn(int column) {
+    sortDescending_ = !sortDescending_;
+    rows_.Sort(column, !sortDescending_);
+    rows_.Renumber();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class FirmwareControl;
+class FirmwareManager;
+
+// What the pages ask of the firmware library. Behind an interface so that the page rules can be
+// checked on made-up libraries.
+class FirmwareQueries {
+public:
+    // Every image of the series is stored.
+    virtual bool IsSeriesComplete(const QString& series) = 0;
+    // Every stored image of the series is the latest the catalogue names (no hashing).
+    virtual bool IsSeriesCurrent(const QString& series) = 0;
+    // An image of the series is missing, outdated or fails its MD5.
+    virtual bool SeriesNeedsDownload(const QString& series) = 0;
+    // Stored firmware versions for a camera, in ascending text order.
+    virtual QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
+                                       const QString& productName) = 0;
+
+protected:
+    ~FirmwareQueries() = default;
+};
+
+// What the download page hands to the firmware control when the user ticks series.
+class SeriesRequests {
+public:
+    virtual void DownloadSeries(const QString& series) = 0;
+    virtual void CancelSeries(const QString& series) = 0;
+    virtual void AddSelection(const QString& series) = 0;
+    virtual void DownloadSelected() = 0;
+    // Returns when no download runs any more.
+    virtual void StopAll() = 0;
+    virtual void SetSeriesChecked(const QString& series, bool checked) = 0;
+
+protected:
+    ~SeriesRequests() = default;
+};
+
+class ManagerFirmwareQueries final : public FirmwareQueries {
+public:
+    explicit ManagerFirmwareQueries(FirmwareManager& firmware) : firmware_(firmware) {}
+    bool IsSeriesComplete(const QString& series) override;
+    bool IsSeriesCurrent(const QString& series) override;
+    bool SeriesNeedsDownload(const QString& series) override;
+    QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
+                               const QString& productName) override;
+
+private:
+    FirmwareManager& firmware_;
+};
+
+class ControlSeriesRequests final : public SeriesRequests {
+public:
+    explicit ControlSeriesRequests(FirmwareControl& control) : control_(control) {}
+    void DownloadSeries(const QString& series) override;
+    void CancelSeries(const QString& series) override;
+    void AddSelection(const QString& series) override;
+    void DownloadSelected() override;
+    void StopAll() override;
+    void SetSeriesChecked(const QString& series, bool checked) override;
+
+private:
+    FirmwareControl& control_;
+};

@@ -1,0 +1,183 @@
+#include "app/UpgradePageState.h"
+
+#include <algorithm>
+
+#include "app/PageLinks.h"
+#include "camera/CameraControl.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "upgrade/UpgradeNotice.h"
+
+namespace {
+
+const QString ONE = QStringLiteral("1");
+const QString ZERO = QStringLiteral("0");
+const QString RENAMED_MODEL = QStringLiteral("KX-210Kp");
+
+}  // namespace
+
+QString ListedModel(const QString& announcedModel) {
+    return announcedModel.contains(QLatin1String("KX-211Rp"), Qt::CaseInsensitive) ? RENAMED_MODEL
+                                                                                   : announcedModel;
+}
+
+UpgradePageState::UpgradePageState(const UpgradeStatusTexts& texts)
+    : texts_(texts),
+      cameraRows_({CellKind::CHECK_STATE, CellKind::NUMBER, CellKind::CAMERA_NAME, CellKind::MODEL,
+                   CellKind::ADDRESS, CellKind::CURRENT_FIRMWARE, CellKind::LATEST_FIRMWARE,
+                   CellKind::PASSWORD}),
+      progressRows_({CellKind::NUMBER, CellKind::CAMERA_NAME, CellKind::MODEL, CellKind::ADDRESS,
+                     CellKind::UPGRADE_STATUS}) {}
+
+void UpgradePageState::Attach(CameraList* cameras, FirmwareQueries* firmware,
+                              CameraControl* control) {
+    cameras_ = cameras;
+    firmware_ = firmware;
+    control_ = control;
+}
+
+int UpgradePageState::FindCameraRow(const QString& key) const {
+    return cameraRows_.FindRow(CellKind::CAMERA_KEY, key);
+}
+
+int UpgradePageState::FindProgressRow(const QString& key) const {
+    return progressRows_.FindRow(CellKind::CAMERA_KEY, key);
+}
+
+bool UpgradePageState::IsFinished(int progressRow) const {
+    return progressRows_.CellText(progressRow, CellKind::FINISHED) == ONE;
+}
+
+void UpgradePageState::ClearCameraLists() {
+    cameraRows_.ClearRows();
+    progressRows_.ClearRows();
+}
+
+void UpgradePageState::QueueFoundCamera(const QString& key) {
+    // A key waiting already would be skipped when its turn came.
+    if (std::find(queue_.begin(), queue_.end(), key) == queue_.end()) queue_.push_back(key);
+}
+
+// The newest version stored for hardware version "V2", else for "V1"; versions come in ascending
+// text order.
+QString UpgradePageState::LatestStoredFirmware(const QString& modelText,
+                                               const QString& productName) const {
+    if (!firmware_) return QString();
+    QStringList versions = firmware_->StoredVersions(modelText, QStringLiteral("V2"), productName);
+    if (versions.isEmpty())
+        versions = firmware_->StoredVersions(modelText, QStringLiteral("V1"), productName);
+    return versions.isEmpty() ? QString() : versions.last();
+}
+
+bool UpgradePageState::ShowNextQueuedCamera() {
+    if (queue_.empty()) return false;
+    const QString key = queue_.front();
+    queue_.pop_front();
+    CameraRecord record;
+    if (!cameras_ || !cameras_->FindCamera(key, &record)) return true;
+    const QString modelText = ListedModel(record.announcedModel);
+    // The stored record takes the listed model too: the upgrade looks firmware up by it.
+    if (modelText != record.announcedModel)
+        cameras_->UpdateCamera(key,
+                               [&](CameraRecord& stored) { stored.announcedModel = modelText; });
+    const QString latest = LatestStoredFirmware(modelText, record.model);
+    if (FindCameraRow(key) >= 0) return true;
+
+    const int row = cameraRows_.AppendRow({
+        {CellKind::CHECK_STATE, record.selected == 1 ? ONE : ZERO},
+        {CellKind::NUMBER, QString::number(cameraRows_.RowCount() + 1)},
+        {CellKind::CAMERA_NAME, record.name},
+        {CellKind::MODEL, modelText},
+        {CellKind::ADDRESS, record.host},
+        {CellKind::CURRENT_FIRMWARE, CurrentFirmwareText(record.firmwareVersion)},
+        {CellKind::LATEST_FIRMWARE, latest},
+        {CellKind::PASSWORD, record.password},
+        {CellKind::CAMERA_KEY, key},
+        {CellKind::USER_NAME, record.userName},
+    });
+    cameraRows_.SetPasswordFixed(row, record.cgiReachable);
+    return true;
+}
+
+void UpgradePageState::AddUpgradeRow(const CameraRecord& record) {
+    if (FindProgressRow(record.macAddress) >= 0) return;
+    progressRows_.AppendRow({
+        {CellKind::NUMBER, QString::number(progressRows_.RowCount() + 1)},
+        {CellKind::CAMERA_NAME, record.name},
+        {CellKind::MODEL, record.announcedModel},
+        {CellKind::ADDRESS, record.host},
+        {CellKind::UPGRADE_STATUS, QString()},
+        {CellKind::CAMERA_KEY, record.macAddress},
+        {CellKind::FINISHED, ZERO},
+    });
+}
+
+void UpgradePageState::OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
+                                       int result) {
+    const int row = FindProgressRow(key);
+    if (row < 0) return;
+    progressRows_.SetCell(row, CellKind::UPGRADE_STATUS,
+                          FormatUpgradeStatus(texts_, code, seconds, percent, result));
+    if (code != NOTICE_FINISHED) return;
+    // The camera may have come back with a new address.
+    CameraRecord stored;
+    if (result == 0 && cameras_ && cameras_->FindCamera(key, &stored)) {
+        progressRows_.SetCell(row, CellKind::CAMERA_NAME, stored.name);
+        progressRows_.SetCell(row, CellKind::ADDRESS, stored.host);
+    }
+    progressRows_.SetCell(row, CellKind::FINISHED, ONE);
+}
+
+void UpgradePageState::SetCameraPassword(int row, const QString& password) {
+    if (!cameraRows_.IsPasswordFixed(row)) cameraRows_.SetCell(row, CellKind::PASSWORD, password);
+}
+
+void UpgradePageState::SelectAll() {
+    for (int row = 0; row < cameraRows_.RowCount(); ++row) cameraRows_.SetChecked(row, true);
+}
+
+void UpgradePageState::CancelAll() {
+    for (int row = 0; row < cameraRows_.RowCount(); ++row) cameraRows_.SetChecked(row, false);
+}
+
+UpgradePageState::HandOver UpgradePageState::HandOverCredentials(const QString& userName) {
+    HandOver handOver;
+    QStringList selectedModels;
+    QStringList listed;
+    for (int row = 0; row < cameraRows_.RowCount(); ++row) {
+        const QString key = cameraRows_.CellText(row, CellKind::CAMERA_KEY);
+        const QString password = cameraRows_.CellText(row, CellKind::PASSWORD);
+        const bool checked = cameraRows_.IsChecked(row);
+        const QString user = cameraRows_.IsPasswordFixed(row)
+                                 ? cameraRows_.CellText(row, CellKind::USER_NAME)
+                                 : userName;
+        if (control_) control_->SetCameraCredentials(key, user, password, checked ? 1 : 0);
+        listed.append(key);
+        if (!checked) continue;
+        handOver.anySelected = true;
+        selectedModels.append(cameraRows_.CellText(row, CellKind::MODEL));
+        if (password.isEmpty()) handOver.missingPassword.append(key);
+    }
+    // A camera found after the list was drawn has not been seen by the user: it stays out.
+    if (control_ && cameras_)
+        for (const QString& key : cameras_->OrderKeys())
+            if (!listed.contains(key)) control_->SetCameraCredentials(key, QString(), QString(), 0);
+    handOver.minutes = EstimatedUpgradeMinutes(selectedModels);
+    return handOver;
+}
+
+UpgradePageState::RowOpening UpgradePageState::OpenProgressRow(int row, QString& webUrl) const {
+    if (row < 0 || row >= progressRows_.RowCount()) return RowOpening::NOTHING;
+    if (!IsFinished(row) || !cameras_) return RowOpening::STILL_UPGRADING;
+    CameraRecord stored;
+    if (!cameras_->FindCamera(progressRows_.CellText(row, CellKind::CAMERA_KEY), &stored))
+        return RowOpening::NOTHING;
+    webUrl = BuildWebUrl(stored);
+    return RowOpening::WEB_PAGE;
+}
+
+void UpgradePageState::Sort(RowModel& rows, int column) {
+    sortDescending_ = !sortDescending_;
+    rows.Sort(column, !sortDescending_);
+    rows.Renumber();
+}

@@ -1,0 +1,251 @@
+// The upgrade page's rules: how a found camera is listed, what the Upgrade button hands over,
+// the statuses of the progress list and what a double click opens.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <map>
+
+#include "app/PageLinks.h"
+#include "app/UpgradePageState.h"
+#include "camera/CameraControl.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "net/ResultCodes.h"
+#include "upgrade/UpgradeNotice.h"
+
+namespace {
+
+// Stored versions by "model/hardware version".
+class FakeFirmware : public FirmwareQueries {
+public:
+    bool IsSeriesComplete(const QString&) override { return false; }
+    bool IsSeriesCurrent(const QString&) override { return false; }
+    bool SeriesNeedsDownload(const QString&) override { return false; }
+    QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
+                               const QString&) override {
+        lookups.append(model + "/" + hardwareVersion);
+        const auto it = versions.find(model + "/" + hardwareVersion);
+        return it == versions.end() ? QStringList{} : it->second;
+    }
+
+    std::map<QString, QStringList> versions;
+    QStringList lookups;
+};
+
+CameraRecord Camera(const QString& key, const QString& model, const QString& host) {
+    CameraRecord record;
+    record.macAddress = key;
+    record.name = "cam " + key;
+    record.announcedModel = model;
+    record.host = host;
+    record.firmwareVersion = "1.0.0";
+    return record;
+}
+
+class UpgradePageStateTest : public testing::Test {
+protected:
+    UpgradePageStateTest() : page(UpgradeStatusTexts{}) {
+        control.SetCameraList(&cameras);
+        page.Attach(&cameras, &firmware, &control);
+    }
+
+    // As the camera control reports it, then shown by the page's timer.
+    void Find(const CameraRecord& record) {
+        cameras.AddOrUpdate(record.macAddress, record);
+        page.QueueFoundCamera(record.macAddress);
+        while (page.ShowNextQueuedCamera()) {
+        }
+    }
+    QString CameraCell(const QString& key, CellKind kind) const {
+        return page.CameraRows().CellText(page.FindCameraRow(key), kind);
+    }
+    QString ProgressCell(const QString& key, CellKind kind) const {
+        return page.ProgressRows().CellText(page.FindProgressRow(key), kind);
+    }
+    CameraRecord Stored(const QString& key) const {
+        CameraRecord record;
+        EXPECT_TRUE(cameras.FindCamera(key, &record)) << key.toStdString();
+        return record;
+    }
+
+    CameraList cameras;
+    CameraControl control;
+    FakeFirmware firmware;
+    UpgradePageState page;
+};
+
+TEST_F(UpgradePageStateTest, FoundCameraRows) {
+    firmware.versions["KX-210Kp/V2"] = {"2.0.1", "2.1.0"};
+    firmware.versions["QC-3120/V1"] = {"1.0.5", "1.1.2"};
+    firmware.versions["QC-3120/V2"] = {};
+
+    CameraRecord renamed = Camera("01", "kx-211rp outdoor", "10.0.0.5");
+    renamed.firmwareVersion = "100";
+    renamed.cgiReachable = true;
+    renamed.userName = "root";
+    renamed.password = "factory";
+    Find(renamed);
+    CameraRecord older = Camera("02", "QC-3120", "10.0.0.6");
+    older.selected = 0;
+    older.password = "typed before";
+    Find(older);
+    Find(Camera("03", "QC-9999", "10.0.0.7"));
+
+    // The model rule changes the stored record too; "100" reads "v2.3.7.8".
+    EXPECT_EQ(CameraCell("01", CellKind::MODEL), "KX-210Kp");
+    EXPECT_EQ(Stored("01").announcedModel, "KX-210Kp");
+    EXPECT_EQ(CameraCell("01", CellKind::CURRENT_FIRMWARE), "v2.3.7.8");
+    EXPECT_EQ(CameraCell("02", CellKind::CURRENT_FIRMWARE), "1.0.0");
+    // "V2" first, else the highest "V1" version; nothing stored: empty.
+    EXPECT_EQ(CameraCell("01", CellKind::LATEST_FIRMWARE), "2.1.0");
+    EXPECT_EQ(CameraCell("02", CellKind::LATEST_FIRMWARE), "1.1.2");
+    EXPECT_EQ(CameraCell("03", CellKind::LATEST_FIRMWARE), "");
+    EXPECT_EQ(firmware.lookups,
+              QStringList({"KX-210Kp/V2", "QC-3120/V2", "QC-3120/V1", "QC-9999/V2", "QC-9999/V1"}));
+    // Ticks from the record; the password is fixed when discovery logged in.
+    EXPECT_TRUE(page.CameraRows().IsChecked(page.FindCameraRow("01")));
+    EXPECT_FALSE(page.CameraRows().IsChecked(page.FindCameraRow("02")));
+    EXPECT_TRUE(page.CameraRows().IsPasswordFixed(page.FindCameraRow("01")));
+    EXPECT_FALSE(page.CameraRows().IsPasswordFixed(page.FindCameraRow("02")));
+    EXPECT_EQ(CameraCell("02", CellKind::PASSWORD), "typed before");
+    EXPECT_EQ(CameraCell("03", CellKind::NUMBER), "3");
+    EXPECT_EQ(CameraCell("03", CellKind::ADDRESS), "10.0.0.7");
+
+    // Reported again with news: listed once, its row not updated.
+    CameraRecord moved = Camera("03", "QC-9999", "10.0.0.70");
+    page.QueueFoundCamera("03");
+    page.QueueFoundCamera("03");
+    EXPECT_EQ(page.QueuedCount(), 1);
+    Find(moved);
+    EXPECT_EQ(page.CameraRows().RowCount(), 3);
+    EXPECT_EQ(CameraCell("03", CellKind::ADDRESS), "10.0.0.7");
+    // A key the list no longer finds is dropped.
+    page.QueueFoundCamera("gone");
+    EXPECT_TRUE(page.ShowNextQueuedCamera());
+    EXPECT_FALSE(page.ShowNextQueuedCamera());
+    EXPECT_EQ(page.CameraRows().RowCount(), 3);
+}
+
+TEST_F(UpgradePageStateTest, UpgradeButtonHandsOverEveryListedCamera) {
+    struct Case {
+        const char* what;
+        QStringList ticked;
+        bool anySelected;
+        QStringList missingPassword;
+        QString minutes;
+    };
+    const std::vector<Case> cases{
+        {"nothing ticked", {}, false, {}, "8"},
+        {"a password missing", {"01", "02"}, true, {"02"}, "8"},
+        {"the fixed password counts", {"01"}, true, {}, "8"},
+        {"74xR family takes longer", {"01", "03"}, true, {}, "10.5"},
+    };
+    CameraRecord fixed = Camera("01", "QC-3120", "10.0.0.5");
+    fixed.cgiReachable = true;
+    fixed.userName = "root";
+    fixed.password = "factory";
+    Find(fixed);
+    Find(Camera("02", "QC-3120", "10.0.0.6"));
+    Find(Camera("03", "rz-740r", "10.0.0.7"));
+    // Found after the list was drawn: never seen by the user.
+    CameraRecord unseen = Camera("04", "QC-3120", "10.0.0.8");
+    cameras.AddOrUpdate(unseen.macAddress, unseen);
+    page.SetCameraPassword(page.FindCameraRow("01"), "typed over stars");
+    page.SetCameraPassword(page.FindCameraRow("03"), "secret");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page.CancelAll();
+        for (const QString& key : c.ticked) page.SetCameraChecked(page.FindCameraRow(key), true);
+        const UpgradePageState::HandOver handOver = page.HandOverCredentials("admin");
+        EXPECT_EQ(handOver.anySelected, c.anySelected);
+        EXPECT_EQ(handOver.missingPassword, c.missingPassword);
+        EXPECT_EQ(handOver.minutes, c.minutes);
+        EXPECT_EQ(handOver.CanStart(), c.anySelected && c.missingPassword.isEmpty());
+        for (const char* key : {"01", "02", "03"})
+            EXPECT_EQ(cameras.IsSelected(key), c.ticked.contains(key) ? 1 : 0) << key;
+        EXPECT_EQ(cameras.IsSelected("04"), 0);
+    }
+    EXPECT_EQ(Stored("01").userName, "root");  // logged in by discovery: its own credentials
+    EXPECT_EQ(Stored("01").password, "factory");
+    EXPECT_EQ(Stored("03").userName, "admin");
+    EXPECT_EQ(Stored("03").password, "secret");
+
+    page.SelectAll();
+    EXPECT_TRUE(page.HandOverCredentials("admin").anySelected);
+    EXPECT_EQ(cameras.CountSelected(), 3);
+}
+
+TEST_F(UpgradePageStateTest, UpgradeNoticesOnTheProgressList) {
+    struct Case {
+        int code;
+        int seconds;
+        int percent;
+        int result;
+        QString status;
+        bool finished;
+    };
+    const std::vector<Case> cases{
+        {NOTICE_PROGRESS, 0, 0, 0, "Waiting", false},
+        {3, 125, 40, 0, "40% (02:05 left)", false},
+        {NOTICE_FINISHED, 0, 100, HTTP_UNAUTHORIZED, "Password error", true},
+        {NOTICE_FINISHED, 0, 100, NO_NEWER_FIRMWARE, "已是最新Firmware", true},
+        {NOTICE_FINISHED, 0, 100, CAMERA_NOT_BACK, "Upgrade error(-10)", true},
+    };
+    const CameraRecord record = Camera("01", "QC-3120", "10.0.0.5");
+    cameras.AddOrUpdate(record.macAddress, record);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        page.ClearCameraLists();
+        page.AddUpgradeRow(record);
+        page.AddUpgradeRow(record);
+        ASSERT_EQ(page.ProgressRows().RowCount(), 1);
+        QString url;
+        EXPECT_EQ(page.OpenProgressRow(0, url), UpgradePageState::RowOpening::STILL_UPGRADING);
+        page.OnUpgradeNotice("01", c.code, c.seconds, c.percent, c.result);
+        page.OnUpgradeNotice("unknown", NOTICE_FINISHED, 0, 100, 0);
+        EXPECT_EQ(ProgressCell("01", CellKind::UPGRADE_STATUS), c.status);
+        EXPECT_EQ(page.IsFinished(0), c.finished);
+        EXPECT_EQ(ProgressCell("01", CellKind::ADDRESS), "10.0.0.5");
+    }
+
+    // Back on a new address after the reboot: the row follows the stored record.
+    CameraRecord moved = record;
+    moved.host = "10.0.0.9";
+    moved.name = "renamed";
+    cameras.AddOrUpdate(moved.macAddress, moved);
+    page.ClearCameraLists();
+    page.AddUpgradeRow(record);
+    EXPECT_EQ(ProgressCell("01", CellKind::FINISHED), "0");
+    page.OnUpgradeNotice("01", NOTICE_FINISHED, 0, 100, 0);
+    EXPECT_EQ(ProgressCell("01", CellKind::UPGRADE_STATUS), "Success");
+    EXPECT_EQ(ProgressCell("01", CellKind::ADDRESS), "10.0.0.9");
+    EXPECT_EQ(ProgressCell("01", CellKind::CAMERA_NAME), "renamed");
+    QString url;
+    EXPECT_EQ(page.OpenProgressRow(0, url), UpgradePageState::RowOpening::WEB_PAGE);
+    EXPECT_EQ(url, BuildWebUrl(moved));
+    EXPECT_EQ(page.OpenProgressRow(1, url), UpgradePageState::RowOpening::NOTHING);
+}
+
+TEST_F(UpgradePageStateTest, HeaderClicksShareOneDirection) {
+    Find(Camera("01", "QC-3120", "10.0.0.10"));
+    Find(Camera("02", "QC-3120", "10.0.0.9"));
+    Find(Camera("03", "QC-3120", "9.0.0.200"));
+    const int address = page.CameraRows().ColumnOf(CellKind::ADDRESS);
+    const auto order = [&] {
+        QStringList keys;
+        for (int row = 0; row < page.CameraRows().RowCount(); ++row)
+            keys.append(page.CameraRows().CellText(row, CellKind::CAMERA_KEY) + "#" +
+                        page.CameraRows().CellText(row, CellKind::NUMBER));
+        return keys;
+    };
+    page.SortCameraList(address);
+    EXPECT_EQ(order(), QStringList({"03#1", "02#2", "01#3"}));
+    page.SortProgressList(0);  // the direction is shared by both lists
+    page.SortCameraList(address);
+    EXPECT_EQ(order(), QStringList({"03#1", "02#2", "01#3"}));
+    page.SortCameraList(address);
+    EXPECT_EQ(order(), QStringList({"01#1", "02#2", "03#3"}));
+}
+
+}  // namespace
