@@ -18,7 +18,7 @@ bounded() { timeout 300 "$@"; }
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 app_id="$(sed -n 's/^FUT_APP_ID:INTERNAL=//p' "$build/CMakeCache.txt")"
 [ -n "$version" ] && [ -n "$app_id" ] || fail "$build is not a configured build folder"
-cmake --build "$build" --target firmware-upgrade-tool firmware-upgrade-cli manpages package_docs
+cmake --build "$build"  # nothing to do after scripts/build.sh
 
 echo "== desktop entries and metadata"
 desktop-file-validate "$staged/$app_id.desktop" "$staged/autostart/$app_id.desktop"
@@ -33,6 +33,16 @@ for file in bin/firmware-upgrade-tool bin/firmware-upgrade-cli \
             share/bash-completion/completions/firmware-upgrade-cli; do
   [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
 done
+if [ -f resources/artwork/icon.svg ]; then
+  for icon in "scalable/apps/$app_id.svg" "16x16/apps/$app_id.png" "48x48/apps/$app_id.png" \
+              "256x256/apps/$app_id.png"; do
+    [ -f "$usr/share/icons/hicolor/$icon" ] || fail "not installed: icon $icon"
+  done
+  file "$usr/share/icons/hicolor/48x48/apps/$app_id.png" | grep -q "48 x 48" ||
+    fail "the 48x48 icon is not 48 x 48 pixels"
+else
+  echo "check-package: no icon yet (resources/artwork/icon.svg); icon install not checked"
+fi
 [ -f "$scratch/etc/xdg/autostart/$app_id.desktop" ] ||
   fail "not installed: /etc/xdg/autostart/$app_id.desktop"
 for program in firmware-upgrade-cli firmware-upgrade-tool; do

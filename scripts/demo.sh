@@ -34,11 +34,19 @@ if [ "${1:-}" = "--inside" ]; then
   done
   export FWUP_TIME_SCALE="$scale"
   if [ "$mode" = window ]; then
+    # The program runs as the user who called sudo, on that user's display and session bus, with
+    # the demo's settings and a runtime folder of its own (so an instance of the user's own
+    # program does not stop it).
     user="${SUDO_USER:-root}"
-    # The user's own desktop session; the program runs as the user, with the demo's settings.
+    user_runtime="/run/user/$(id -u "$user")"
+    wayland="${WAYLAND_DISPLAY:-}"
+    [ -n "$wayland" ] && [ "${wayland#/}" = "$wayland" ] && wayland="$user_runtime/$wayland"
+    bus="${DBUS_SESSION_BUS_ADDRESS:-}"
+    [ -z "$bus" ] && [ -S "$user_runtime/bus" ] && bus="unix:path=$user_runtime/bus"
+    xauthority="${XAUTHORITY:-$(getent passwd "$user" | cut -d: -f6)/.Xauthority}"
     exec runuser -u "$user" -- env -i PATH="$PATH" HOME="$work/home" LANG="${LANG:-C.UTF-8}" \
-      DISPLAY="${DISPLAY:-}" XAUTHORITY="${XAUTHORITY:-}" WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}" \
-      DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-}" XDG_RUNTIME_DIR="$work/runtime" \
+      DISPLAY="${DISPLAY:-}" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland" \
+      DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$work/runtime" \
       XDG_CONFIG_HOME="$work/settings" XDG_CONFIG_DIRS="$work/settings" \
       XDG_DATA_HOME="$work/data" FWUP_TIME_SCALE="$scale" "$tool"
   fi
