@@ -7,11 +7,12 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${FUT_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the firmware of IP cameras up to date")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Firmware Upgrade Tool keeps a fleet of IP cameras on a local network up to date: it keeps
-a local firmware library synced from the maker's firmware server, finds the cameras by their
-broadcast search and by UPnP, and upgrades the selected cameras in batches. The desktop
-program lives in the tray and can start at log-on; firmware-upgrade-cli does the same work
-from a terminal.")
+    "Firmware Upgrade Tool keeps a fleet of IP cameras on a local network up to
+date: it keeps a local firmware library synced from the maker's firmware
+server, finds the cameras by their broadcast search and by UPnP, and
+upgrades the selected cameras in batches. The desktop program lives in the
+tray and can start at log-on; firmware-upgrade-cli does the same work from
+a terminal.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FUT_HOMEPAGE_URL}")

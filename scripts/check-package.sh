@@ -26,7 +26,7 @@ appstreamcli validate --no-net --pedantic "$staged/$app_id.metainfo.xml"
 
 echo "== installed tree"
 DESTDIR="$scratch" cmake --install "$build" --prefix /usr >/dev/null
-usr="$scratch/usr"
+usr="$(realpath "$scratch")/usr"
 for file in bin/firmware-upgrade-tool bin/firmware-upgrade-cli \
             "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
             share/man/man1/firmware-upgrade-tool.1.gz share/man/man1/firmware-upgrade-cli.1.gz \
@@ -62,7 +62,8 @@ opened_layouts() {
     XDG_CONFIG_DIRS="$scratch/home/config" XDG_DATA_HOME="$scratch/home/data" \
     XDG_RUNTIME_DIR="$scratch/home/runtime" QT_QPA_PLATFORM=offscreen \
     strace -f -qq -e trace=openat -e status=successful -o "$scratch/trace" "$@" >/dev/null 2>&1 || true
-  grep -o '"[^"]*Layout_[A-Z]*\.ini"' "$scratch/trace" | tr -d '"' | sort -u
+  { grep -o '"[^"]*Layout_[A-Z]*\.ini"' "$scratch/trace" || true; } | tr -d '"' |
+    xargs -r realpath -m | sort -u
 }
 mkdir -p "$scratch/home/config" "$scratch/home/data" "$scratch/home/runtime" "$scratch/home/store"
 chmod 700 "$scratch/home/runtime"
@@ -80,7 +81,7 @@ if ls "$usr/share/firmware-upgrade-tool/"Layout_*.ini >/dev/null 2>&1; then
     echo "check-package: firmware-upgrade-tool has no window yet; its offscreen start is not checked"
   fi
 else
-  echo "check-package: no layout files are installed yet (resources/Layout_*.ini); lookup not checked"
+  echo "check-package: no layout files are installed yet (resources/layout/Layout_*.ini); lookup not checked"
 fi
 
 # The completion offers the options and commands that --help lists, on every level.
