@@ -6,7 +6,7 @@
 #   sudo ./scripts/demo.sh [--time-scale N]          the window, on the user's display
 #   sudo ./scripts/demo.sh --cli [--time-scale N]    the command line in this terminal
 #
-# --time-scale N: every wait of the tool runs N times faster (default 10; 1 = real time, where a
+# --time-scale N: every wait of the tool runs N times faster (default 5; 1 = real time, where a
 # camera takes about 1.5 minutes and a 74xR-family camera about 3 minutes). Needs the built tree
 # (./scripts/build.sh or ./scripts/test.sh).
 set -euo pipefail
@@ -68,7 +68,7 @@ fi
 
 arguments="$*"
 mode=window
-scale=10
+scale=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --cli) mode=cli; shift ;;
