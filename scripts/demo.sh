@@ -27,7 +27,9 @@ usage() { sed -n '2,11p' "$0" >&2; exit 2; }
 # front end.
 if [ "${1:-}" = "--inside" ]; then
   mode="$2" work="$3" scale="$4"
-  "$server" --port 8080 >"$work/server.log" 2>&1 &
+  # The simulators run in sessions of their own: a Ctrl-C reaches only the front end, and cameras
+  # already rebooting come back.
+  setsid "$server" --port 8080 >"$work/server.log" 2>&1 &
   for _ in $(seq 50); do
     curl -s -o /dev/null "$server_url/Firmware_V2.xml" && break
     sleep 0.1
@@ -50,20 +52,23 @@ if [ "${1:-}" = "--inside" ]; then
       XDG_CONFIG_HOME="$work/settings" XDG_CONFIG_DIRS="$work/settings" \
       XDG_DATA_HOME="$work/data" FWUP_TIME_SCALE="$scale" "$tool"
   fi
-  fwup() {
+  # Ctrl-C reaches the program, which stops what has not started; the demonstration then ends.
+  interrupted=0
+  trap 'interrupted=1' INT
+  status=0
+  step() {
     echo
     echo "\$ firmware-upgrade-cli $*"
-    "$cli" --settings "$work/settings" "$@"
+    "$cli" --settings "$work/settings" "$@" || status=$?
+    [ "$interrupted" = 0 ] || exit 130
   }
-  fwup library download --all
-  fwup scan
+  step library download --all
+  step scan
   # "Yard" needs its own password; every other camera keeps the factory login.
-  FWUP_PASSWORD="$password" fwup upgrade --all --report "$work/report.csv" || status=$?
-  fwup scan
+  FWUP_PASSWORD="$password" step upgrade --all --report "$work/report.csv"
+  step scan
   echo
-  # Office is already current: its "already the latest" result is the only one that is no success.
-  [ "${status:-0}" -le 1 ] || exit "$status"
-  exit 0
+  exit "$status"  # 0: every series downloaded, every camera upgraded or already current
 fi
 
 arguments="$*"
@@ -116,5 +121,5 @@ Firmware Upgrade Tool demonstration
 EOF
 
 "$root/scripts/netns/netns.sh" run --cams 12 \
-  --cam-cmd "exec '$camsim' --fleet '$fleet' --ready-file \"\$FUT_NETNS_READY\" --time-scale $scale" \
+  --cam-cmd "exec setsid '$camsim' --fleet '$fleet' --ready-file \"\$FUT_NETNS_READY\" --time-scale $scale" \
   -- "$root/scripts/demo.sh" --inside "$mode" "$work" "$scale"
