@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl curl iproute2 procps time gmediarender gstreamer1.0-plugins-base
+  desktop-file-utils appstream lintian dpkg-dev fakeroot file man-db strace librsvg2-bin
 )
 
 missing=()

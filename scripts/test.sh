@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; exits non-zero when a test fails.
-#  1. the whole suite (unit, integration on 127.0.0.1, namespace tests when root);
+#  1. the whole suite (unit, integration on 127.0.0.1, namespace tests when root), then the
+#     package checks (scripts/check-package.sh);
 #  2. the concurrency tests again under ThreadSanitizer;
 #  3. short bounded runs of the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -9,6 +10,9 @@ cd "$(dirname "$0")/.."
 
 echo "== test suite"
 ctest --test-dir build --output-on-failure --timeout 900 -j2
+
+echo "== package: validators, installed tree, lintian"
+./scripts/check-package.sh build
 
 # Sanitizer builds: light optimisation and line tables only, which compile much faster.
 sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DFUT_BUILD_BENCH=OFF)

@@ -50,6 +50,10 @@ QString SettingsStore::ServerUrl() const {
         .value_or(QString());
 }
 
+QString SettingsStore::ServerUrlLocation() const {
+    return backend_.Location(SettingsKey::MachineApplication);
+}
+
 QString SettingsStore::FirmwareCaBundle() const {
     return ReadText(SettingsKey::MachineApplication, QStringLiteral("CABundle"), PATH_VALUE_CHARS)
         .value_or(QString());

@@ -39,6 +39,8 @@ public:
     // (which is not created).
     QString StorageFolder() const;
     QString ServerUrl() const;
+    // Where "URL" is set (the machine settings), for messages.
+    QString ServerUrlLocation() const;
     // Optional PEM bundle that verifies the firmware server ("CABundle", machine application key).
     QString FirmwareCaBundle() const;
     // Adapters the searches are limited to ("Adapters"); empty means all.

@@ -3,6 +3,7 @@
 
 #include "app/CameraCredentialStore.h"
 #include "app/ProcessStart.h"
+#include "app/ServerNotice.h"
 #include "app/Settings.h"
 #include "net/HttpRequests.h"
 #include "platform/SettingsBackend.h"
@@ -14,6 +15,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Firmware Upgrade Tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FUT_VERSION_TEXT));
+    if (app.arguments().contains(QStringLiteral("--version"))) {
+        QTextStream(stdout) << "firmware-upgrade-tool " << FUT_VERSION_TEXT << "\n";
+        return 0;
+    }
 
     auto backend = MakeFileSettingsBackend();
     SettingsStore settings(*backend);
@@ -32,7 +37,9 @@ int main(int argc, char* argv[]) {
     out << "Firmware Upgrade Tool " << BuildVersionText(QCoreApplication::applicationVersion())
         << "\n";
     out << "storage folder: " << storage << "\n";
-    out << "server URL: " << settings.ServerUrl() << "\n";
+    const QString server = settings.ServerUrl();
+    out << "server URL: "
+        << (server.isEmpty() ? MissingServerNotice(settings.ServerUrlLocation()) : server) << "\n";
     out << "language: " << controller.LanguageId << "\n";
     out << "check hour: " << controller.CheckHour << "\n";
     out << "auto start: " << (controller.AutoStart ? "on" : "off") << "\n";

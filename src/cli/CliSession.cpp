@@ -53,7 +53,7 @@ bool CliSession::LoadLibrary() {
     const int endsBefore = firmwareView_.BusyEnds();
     // The check may wait for the server; a terminal shows what is going on meanwhile.
     ProgressBoard board(StderrIsTerminal());
-    if (board.Live() && connectivity_.IsConnected())
+    if (board.Live() && connectivity_.IsConnected() && !settings_.serverUrl.isEmpty())
         board.Set(QStringLiteral("check"), QStringLiteral("Firmware catalogue"),
                   QStringLiteral("checking %1 ...").arg(settings_.serverUrl));
     managers_->StartStoreLoad();

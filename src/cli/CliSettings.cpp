@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/CameraCredentialStore.h"
+#include "app/ServerNotice.h"
 #include "app/Settings.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -67,6 +68,7 @@ bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QStrin
         QDir(options.storage.isEmpty() ? store.StorageFolder() : options.storage).absolutePath();
     if (!CheckStorageFolder(settings.storageFolder, error)) return false;
     settings.serverUrl = serverUrl.isEmpty() ? store.ServerUrl() : serverUrl;
+    settings.serverUrlLocation = store.ServerUrlLocation();
     settings.caBundle = store.FirmwareCaBundle();
     settings.searchAdapters = store.SearchAdapters();
     settings.languageId = store.ReadControllerSettings().LanguageId;
@@ -74,6 +76,15 @@ bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QStrin
     CameraCredentialStore credentials(store);
     SetDefaultCameraCredentials(credentials.Load());
     return true;
+}
+
+QString CatalogueFetchFailure(const CliSettings& settings, int result) {
+    if (settings.serverUrl.isEmpty())
+        return MissingServerNotice(settings.serverUrlLocation) +
+               QStringLiteral(", or give --server URL");
+    return QStringLiteral("the catalogue could not be fetched from %1 (error %2)")
+        .arg(settings.serverUrl)
+        .arg(result);
 }
 
 bool PrepareSettings(const CommandParser& parser, GlobalOptions& globals, CliSettings& out,

@@ -5,6 +5,7 @@
 
 #include "app/Managers.h"
 #include "cli/CliSession.h"
+#include "cli/CliSettings.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
@@ -190,9 +191,7 @@ int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
     CliSession session(settings, true);
     if (!session.LoadLibrary()) return ExitInterrupted;
     if (session.Transport().CatalogueResult() != 0)
-        PrintError(QStringLiteral("the catalogue could not be fetched from %1 (error %2)")
-                       .arg(settings.serverUrl)
-                       .arg(session.Transport().CatalogueResult()));
+        PrintError(CatalogueFetchFailure(settings, session.Transport().CatalogueResult()));
     QStringList selected;
     if (!SelectSeries(session.M().Firmware()->Series(), names, !everything, selected))
         return ExitUsage;

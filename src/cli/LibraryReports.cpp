@@ -10,6 +10,7 @@
 
 #include "app/Managers.h"
 #include "cli/CliSession.h"
+#include "cli/CliSettings.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/LibraryCommands.h"
@@ -38,10 +39,8 @@ public:
         if (!session_->LoadLibrary()) return ExitInterrupted;
         fetched_ = Offline() || session_->Transport().CatalogueResult() == 0;
         if (!fetched_)
-            PrintError(QStringLiteral("the catalogue could not be fetched from %1 (error %2); "
-                                      "the library is shown as it was")
-                           .arg(settings_.serverUrl)
-                           .arg(session_->Transport().CatalogueResult()));
+            PrintError(CatalogueFetchFailure(settings_, session_->Transport().CatalogueResult()) +
+                       QStringLiteral("; the library is shown as it was"));
         return std::nullopt;
     }
 

@@ -58,6 +58,8 @@ public:
         return true;
     }
 
+    QString Location(SettingsKey key) const override { return FileOf(key); }
+
 private:
     QString FileOf(SettingsKey key) const {
         switch (key) {

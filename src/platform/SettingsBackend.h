@@ -18,6 +18,8 @@ public:
     virtual std::optional<QString> ReadValue(SettingsKey key, const QString& name) = 0;
     // Creates the key when needed; false when the value could not be stored.
     virtual bool WriteValue(SettingsKey key, const QString& name, const QString& value) = 0;
+    // Where a person edits the key (a file path), for messages; empty when it has no such place.
+    virtual QString Location(SettingsKey) const { return QString(); }
 };
 
 // QSettings files: <userFolder>/Quorvane/Firmware Upgrade Tool.conf for the application key,

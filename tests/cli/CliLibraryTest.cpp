@@ -243,4 +243,22 @@ TEST_F(CliLibraryTest, UnreachableServerIsReportedAndTheLibraryShownAsItWas) {
               QStringLiteral("Latest"));
 }
 
+// No built-in server address: each command that fetches says how to set one, not "from  (error".
+TEST_F(CliLibraryTest, NoServerSetIsReportedWithHowToSetIt) {
+    TempDir bare;  // settings without "URL"
+    const QString machineFile = bare.File(QStringLiteral("Quorvane/Firmware Upgrade Tool.conf"));
+    for (const QStringList& command : {QStringList{"library", "status"},
+                                       QStringList{"library", "download", "--all"}}) {
+        const CliResult run =
+            RunCli(QStringList{"--settings", bare.Path(), "--storage", storage.Path()} + command);
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        if (command.contains("status")) EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("No firmware server is set"))) << Describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\"URL=")) && run.err.contains(machineFile))
+            << Describe(run);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--server URL"))) << Describe(run);
+        EXPECT_FALSE(run.err.contains(QStringLiteral("(error"))) << Describe(run);
+    }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// cli_demo_server: a firmware server for trying firmware-upgrade-cli by hand against the demo
+// cli_demo_server: the firmware server of the demonstration (scripts/demo.sh) against the demo
 // fleet (fleet.json beside this file): plain HTTP on 127.0.0.1, a catalogue "/fw/Firmware_V2.xml"
 // and images that the simulated cameras accept. Runs until Ctrl-C.
 #include <httplib.h>
@@ -26,6 +26,7 @@ const Image IMAGES[] = {
     {"QC-3120 Series", "QC-3120", "QC-3120", "V2", "2.0.0", "qc3120_200.bin"},
     {"KX-740R Series", "KX-740R", "Quorvane-74xR", "V2", "3.0.0", "kx740_300.bin"},
     {"KX-740R Series", "KX-740R", "Quorvane-74xR", "V2", "3.1.0", "kx740_310.bin"},
+    {"EQN Series", "EQN-280R-Z30", "EQN-280R-Z30", "V1", "gk1.2.4NSA", "eqn_124.bin"},
 };
 
 // The first line names the version the camera reboots into; the rest stands for the firmware.
