@@ -180,7 +180,7 @@ void CskPicture::paintEvent(QPaintEvent*) {
         const QPixmap& image = StateImage();
         if (!image.isNull()) painter.drawPixmap(0, 0, image);
         if (!(style_.flags & SkinStyle::DRAW_TEXT)) {
-            if (hasFocus()) DrawFocusFrame(painter, rect());
+            if (keyboardFocus_ && hasFocus()) DrawFocusFrame(painter, rect());
             return;
         }
     }
@@ -191,7 +191,7 @@ void CskPicture::paintEvent(QPaintEvent*) {
     int flags = int(horizontal_) | (singleLine_ && verticalCentre_ ? Qt::AlignVCenter : Qt::AlignTop);
     flags |= singleLine_ ? Qt::TextSingleLine : (wordBreak_ ? Qt::TextWordWrap : 0);
     painter.drawText(area, flags, DisplayedText());
-    if (IsButton() && hasFocus()) DrawFocusFrame(painter, rect());
+    if (IsButton() && keyboardFocus_ && hasFocus()) DrawFocusFrame(painter, rect());
 }
 
 void CskPicture::Press() {
@@ -258,6 +258,14 @@ void CskPicture::leaveEvent(QEvent*) {
     tracking_ = inside_ = false;
     if (style_.Kind() == SkinStyle::PUSH_BUTTON) SetState(SkinStyle::NORMAL);
     if (style_.Kind() == SkinStyle::PAGE_BUTTON && !down_) SetState(SkinStyle::NORMAL);
+}
+
+void CskPicture::focusInEvent(QFocusEvent* event) {
+    // The frame marks the focus that the keyboard moved here, not the one a window start gives.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason ||
+                     event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
 }
 
 void CskPicture::keyPressEvent(QKeyEvent* event) {

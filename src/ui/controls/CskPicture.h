@@ -56,6 +56,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     bool IsButton() const;
@@ -83,6 +84,7 @@ private:
     bool down_ = false;
     bool inside_ = false;
     bool locked_ = false;
+    bool keyboardFocus_ = false;
     static constexpr int PRESS_SHIFT_X = 2;
     static constexpr int PRESS_SHIFT_Y = 1;
 };
