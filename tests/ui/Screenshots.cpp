@@ -16,9 +16,12 @@
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
 #include "ui/StandardControls.h"
+#include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/CHeaderCtrlEx.h"
 #include "ui/controls/CProgressDlg.h"
 #include "ui/controls/CPromptEdit.h"
 #include "ui/controls/CskPicture.h"
+#include "ui/controls/RowTableModel.h"
 
 namespace {
 
@@ -100,24 +103,127 @@ std::vector<CskPicture*> MainControls(QWidget* window, const QString& path) {
     return controls;
 }
 
-QImage WindowShot(int languageId) {
+QString Text(const QString& path, const char* section, const char* key) {
+    const QString name = QLatin1String(section), k = QLatin1String(key);
+    return ReadProfileText(path, name, k, LayoutDefault(name, k, LayoutRead::First));
+}
+
+// A page list placed by its style entry, with its header texts and column widths.
+CBasicListCtrl* PageList(QWidget* page, const QString& path, const QString& section,
+                         const QString& key, RowTableModel* model, const QStringList& headers,
+                         const std::vector<int>& widths) {
+    auto* list = new CBasicListCtrl(page);
+    list->SetListFont(14);
+    model->setParent(list);
+    model->SetHeaderTexts(headers);
+    list->SetRowModel(model);
+    PlaceStandardControl(*list, ReadLayoutStyle(path, section, key, QString()));
+    for (size_t column = 0; column < widths.size(); ++column)
+        list->setColumnWidth(int(column), widths[column]);
+    return list;
+}
+
+// The download page with a sample of series in every status.
+void DownloadPageSample(QWidget* page, const QString& path, std::vector<std::unique_ptr<RowModel>>& keep) {
+    const QString section = QStringLiteral("DownloadPage.Style");
+    PageLabel(page, path, section, QStringLiteral("DescriptionLabel"), Qt::black);
+    PageButton(page, path, section, QStringLiteral("SelectAllButton"));
+    PageButton(page, path, section, QStringLiteral("DeselectAllButton"));
+    keep.push_back(std::make_unique<RowModel>(std::vector<CellKind>{
+        CellKind::CHECK_STATE, CellKind::NUMBER, CellKind::SERIES_NAME, CellKind::DOWNLOAD_STATUS}));
+    RowModel& rows = *keep.back();
+    auto* model = new RowTableModel(rows);
+    PageList(page, path, section, QStringLiteral("FirmwareList"), model,
+             {QString(), Text(path, "DownloadPage", "NoField"), Text(path, "DownloadPage", "SeriesField"),
+              Text(path, "DownloadPage", "StatusField")},
+             {30, 50, 175, 363});
+    const std::pair<const char*, QString> series[] = {
+        {"QC-3120 Series", Text(path, "DownloadPage", "LatestStatus")},
+        {"KX-740R Series", QStringLiteral("37% (01:02:05 left)")},
+        {"PT-2100 Series", Text(path, "DownloadPage", "WaitingStatus")},
+        {"QD-5200 Series", Text(path, "DownloadPage", "NetworkBreakStatus")},
+        {"NV-1010 Series", Text(path, "DownloadPage", "OlderStatus")},
+    };
+    int number = 1;
+    for (const auto& [name, status] : series) {
+        const int row = rows.AppendRow({{CellKind::CHECK_STATE, number <= 3 ? "1" : "0"},
+                                        {CellKind::NUMBER, QString::number(number)},
+                                        {CellKind::SERIES_NAME, QLatin1String(name)},
+                                        {CellKind::DOWNLOAD_STATUS, status}});
+        rows.SetHighlighted(row, number == 1);
+        ++number;
+    }
+}
+
+// The upgrade page's camera list: a fixed password, a typed one, prompts.
+void UpgradePageSample(QWidget* page, const QString& path, std::vector<std::unique_ptr<RowModel>>& keep) {
+    const QString section = QStringLiteral("Upgrade1Page.Style");
+    PageLabel(page, path, section, QStringLiteral("DescriptionLabel"), Qt::black);
+    for (const char* key : {"SelectAllButton", "DeselectAllButton", "SearchButton", "UpgradeButton"})
+        PageButton(page, path, section, QLatin1String(key));
+    keep.push_back(std::make_unique<RowModel>(std::vector<CellKind>{
+        CellKind::CHECK_STATE, CellKind::NUMBER, CellKind::CAMERA_NAME, CellKind::MODEL,
+        CellKind::ADDRESS, CellKind::CURRENT_FIRMWARE, CellKind::LATEST_FIRMWARE,
+        CellKind::PASSWORD}));
+    RowModel& rows = *keep.back();
+    auto* model = new RowTableModel(rows);
+    const char* u = "Upgrade1Page";
+    CBasicListCtrl* list = PageList(
+        page, path, section, QStringLiteral("CameraList"), model,
+        {QString(), Text(path, u, "NoField"), Text(path, u, "UPnPField"), Text(path, u, "ModelField"),
+         Text(path, u, "IPField"), Text(path, u, "FirmwareField"),
+         Text(path, u, "ServerFirmwareField"), Text(path, u, "PasswordField")},
+        {25, 34, 94, 94, 90, 110, 86, 85});
+    list->Header()->SetHeight(40);
+    list->Header()->SetMultiLine(true);
+    struct Camera {
+        const char* name;
+        const char* model;
+        const char* address;
+        const char* latest;
+    };
+    const Camera cameras[] = {
+        {"Lobby", "QC-3120", "10.0.1.21", "2.4.1.2"},
+        {"Dock", "KX-740R", "10.0.1.9", "3.1.0.7"},
+        {"Server", "QC-3120", "10.0.1.11", "2.4.1.2"},
+        {"Gate", "PT-2100", "10.0.1.45", ""},
+    };
+    int number = 1;
+    for (const Camera& camera : cameras) {
+        const int row = rows.AppendRow({{CellKind::CHECK_STATE, number != 4 ? "1" : "0"},
+                                        {CellKind::NUMBER, QString::number(number++)},
+                                        {CellKind::CAMERA_NAME, QLatin1String(camera.name)},
+                                        {CellKind::MODEL, QLatin1String(camera.model)},
+                                        {CellKind::ADDRESS, QLatin1String(camera.address)},
+                                        {CellKind::CURRENT_FIRMWARE, "v2.3.7.8"},
+                                        {CellKind::LATEST_FIRMWARE, QLatin1String(camera.latest)}});
+        rows.SetPasswordFixed(row, row == 0);
+        if (row == 1) rows.SetCell(row, CellKind::PASSWORD, QStringLiteral("admin123"));
+    }
+}
+
+enum class Page { DOWNLOAD, UPGRADE };
+
+QImage WindowShot(int languageId, Page shown) {
     const QString path = LayoutPath(languageId);
     Backdrop window(artwork::WINDOW_BACKGROUND);
     window.resize(800, 600);
     const std::vector<CskPicture*> controls = MainControls(&window, path);
     controls[int(MainControl::OPTION)]->hide();
     controls[int(MainControl::MANUAL)]->hide();
-    CskPicture* firmware = controls[int(MainControl::FIRMWARE)];
-    firmware->SetDown(true);
-    firmware->SetInsideAndTracking(true);
-    firmware->SetState(SkinStyle::SELECTED);
+    CskPicture* selected =
+        controls[int(shown == Page::DOWNLOAD ? MainControl::FIRMWARE : MainControl::UPGRADE)];
+    selected->SetDown(true);
+    selected->SetInsideAndTracking(true);
+    selected->SetState(SkinStyle::SELECTED);
 
     auto* page = new Backdrop(artwork::PAGE_BACKGROUND, &window);
     page->setGeometry(51, 166, 703, 370);
-    const QString section = QStringLiteral("DownloadPage.Style");
-    PageLabel(page, path, section, QStringLiteral("DescriptionLabel"), Qt::black);
-    PageButton(page, path, section, QStringLiteral("SelectAllButton"));
-    PageButton(page, path, section, QStringLiteral("DeselectAllButton"));
+    std::vector<std::unique_ptr<RowModel>> rows;
+    if (shown == Page::DOWNLOAD)
+        DownloadPageSample(page, path, rows);
+    else
+        UpgradePageSample(page, path, rows);
     window.show();
     Settle(50);
     return Rounded(window.grab());
@@ -133,15 +239,19 @@ QImage SheetShot(int languageId) {
     palette.setColor(QPalette::Window, QColor(0xE4, 0xE9, 0xEE));
     sheet.setPalette(palette);
 
+    // The band as the window draws it, so that the buttons' backgrounds meet it.
     auto* band = new QWidget(&sheet);
     band->setGeometry(0, 0, 800, 166);
     band->setAutoFillBackground(true);
-    palette.setColor(QPalette::Window, QColor(0x22, 0x2E, 0x39));
+    QLinearGradient slate(0, 0, 0, 166);
+    slate.setColorAt(0, QColor(0x1E, 0x29, 0x33));
+    slate.setColorAt(1, QColor(0x26, 0x33, 0x3F));
+    palette.setBrush(QPalette::Window, slate);
     band->setPalette(palette);
     for (int state = 0; state < 4; ++state) {
         SkinStyle style = ReadMainStyle(MainControl::FIRMWARE, path, LayoutRead::First);
         style.left = 20 + state * 190;
-        style.top = 60;
+        style.top = 118;
         auto* button = new CskPicture(band);
         button->ApplyStyle(style);
         button->SetState(state);
@@ -150,7 +260,7 @@ QImage SheetShot(int languageId) {
         const MainControl control = i < 2 ? MainControl::EXIT : MainControl::MIN;
         SkinStyle style = ReadMainStyle(control, path, LayoutRead::First);
         style.left = 20 + i * 70;
-        style.top = 12;
+        style.top = 6;
         auto* button = new CskPicture(band);
         button->ApplyStyle(style);
         button->SetState(i % 2 ? SkinStyle::SELECTED : SkinStyle::NORMAL);
@@ -158,7 +268,7 @@ QImage SheetShot(int languageId) {
     for (const MainControl control : {MainControl::VERSION, MainControl::COPYRIGHT}) {
         SkinStyle style = ReadMainStyle(control, path, LayoutRead::First);
         style.left = control == MainControl::VERSION ? 320 : 420;
-        style.top = 22;
+        style.top = 16;
         (new CskPicture(band))->ApplyStyle(style);
     }
 
@@ -256,7 +366,8 @@ int main(int argc, char* argv[]) {
     for (const Language& language : LANGUAGES) {
         const QString tag = QLatin1String(language.tag);
         const std::pair<QString, QImage> shots[] = {
-            {QStringLiteral("window-"), WindowShot(language.id)},
+            {QStringLiteral("download-"), WindowShot(language.id, Page::DOWNLOAD)},
+            {QStringLiteral("upgrade-"), WindowShot(language.id, Page::UPGRADE)},
             {QStringLiteral("controls-"), SheetShot(language.id)},
         };
         for (const auto& [name, image] : shots) {
