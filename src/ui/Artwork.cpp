@@ -43,7 +43,7 @@ QCursor ArtworkCursor(const QString& path) {
                             : 1.0;
     const QPixmap pixmap = ArtworkPixmap(path, ratio);
     if (pixmap.isNull()) return QCursor(Qt::PointingHandCursor);
-    return QCursor(pixmap, 7, 1);  // the fingertip
+    return QCursor(pixmap, 8, 1);  // the fingertip
 }
 
 QPixmap IconPixmap(int size) {
