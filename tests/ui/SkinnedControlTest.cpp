@@ -184,6 +184,16 @@ private Q_SLOTS:
         picture->ApplyStyle(style);
         QCOMPARE(picture->geometry(), QRect(33, 44, 37, 23));
         QCOMPARE(picture->Style().width, 37);
+        // A language change whose layout has no placement either keeps that place.
+        style.text = QStringLiteral("Neu");
+        picture->ReapplyStyle(style);
+        QCOMPARE(picture->geometry(), QRect(33, 44, 37, 23));
+        style.left = 5;
+        style.top = 6;
+        style.width = 50;
+        style.height = 20;
+        picture->ReapplyStyle(style);
+        QCOMPARE(picture->geometry(), QRect(5, 6, 50, 20));
     }
 
     void labelWithoutWrappingEndsInDots_data() {

@@ -66,8 +66,18 @@ void CskPicture::ApplyStyle(const SkinStyle& style) {
 
 void CskPicture::ReapplyStyle(const SkinStyle& style) {
     const int state = style_.state;
+    const QRect place = geometry();
     style_ = style;
     style_.state = state;
+    if (IsButton() && style_.left == 0 && style_.top == 0 && style_.width == 0 &&
+        style_.height == 0) {
+        // No placement in the new layout either: the place derived at the first set-up stays,
+        // rather than the control shrinking to nothing.
+        style_.left = place.x();
+        style_.top = place.y();
+        style_.width = place.width();
+        style_.height = place.height();
+    }
     if (style_.backgroundMode == 0) style_.backgroundMode = 1;
     CreateFont();
     const int w = style_.width, h = style_.height, size = style_.fontSize;
