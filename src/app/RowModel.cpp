@@ -219,6 +219,7 @@ void RowModel::Sort(int column, bool ascending) {
     sorted.reserve(rows_.size());
     for (int index : order) sorted.push_back(std::move(rows_[index]));
     rows_ = std::move(sorted);
+    lastSortOrder_ = std::move(order);
     Notify(RowChange::Type::REORDERED, -1, -1);
 }
 

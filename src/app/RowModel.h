@@ -17,12 +17,15 @@
 //   (only when HasCheckColumn()). A password cell shows "****" when the row's password is fixed,
 //   otherwise it is edited in place (IsEditable) and its value is CellText(row, PASSWORD).
 //   IsHighlighted(row) marks an up-to-date row (drawn with the highlight background).
-// - Edits by the user go to the page state, not here: the state decides what a tick or a typed
-//   password means and writes the model back.
+// - Edits by the user go to the page state, not here: the state decides what a tick, a typed
+//   password or a header click means and writes the model back (DownloadPageState::SetChecked,
+//   SortByColumn; UpgradePageState::SetCameraChecked, SetCameraPassword, SortCameraList,
+//   SortProgressList).
 // - Changes: SetChangeListener receives every change, bracketed the way a table model must
 //   announce it: AboutToInsert/Inserted (rows first..last), AboutToRemove/Removed, Changed (one
 //   row; `column` is the changed column, or -1 for the whole row: hidden cells, highlight, fixed
-//   password), AboutToReorder/Reordered (sort), AboutToReset/Reset (every row cleared).
+//   password), AboutToReorder/Reordered (sort; LastSortOrder() maps the new rows to the old),
+//   AboutToReset/Reset (every row cleared).
 // - Sort(column, ascending) orders the rows by that column's cell as the list controls did: a
 //   number column leaves the order as it is, addresses compare as dotted decimal numbers, every
 //   other text by UTF-16 code units (letter case significant). Equal rows keep their order.
@@ -120,6 +123,8 @@ public:
     // Negative, zero or positive as row `a` sorts before, with or after row `b` by the column.
     int CompareRows(int a, int b, int column) const;
     void Sort(int column, bool ascending);
+    // After a sort: for each row, the index it had before (for moving selections along).
+    const std::vector<int>& LastSortOrder() const { return lastSortOrder_; }
     // Number cells 1, 2, 3 ... from the top.
     void Renumber();
 
@@ -141,5 +146,6 @@ private:
 
     const std::vector<CellKind> columns_;
     std::vector<Row> rows_;
+    std::vector<int> lastSortOrder_;
     std::function<void(const RowChange&)> listener_;
 };

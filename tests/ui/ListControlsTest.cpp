@@ -80,9 +80,16 @@ private Q_SLOTS:
         QVERIFY(!model.index(1, 3).data(Qt::BackgroundRole).isValid());
         QVERIFY(changed.count() >= 3);
 
-        // Sorting goes through the rows' own comparison: addresses as dotted numbers.
+        // Sorting goes through the rows' own comparison: addresses as dotted numbers. Editors
+        // and selections move with their rows.
+        CPromptEdit* lobbyEditor = list.Editor(0, CellKind::PASSWORD);
+        lobbyEditor->setText(QStringLiteral("lobby-pw"));
+        list.selectRow(0);
         model.sort(3, Qt::AscendingOrder);
-        QCOMPARE(reset.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(list.Editor(1, CellKind::PASSWORD), lobbyEditor);
+        QCOMPARE(list.currentIndex().row(), 1);
+        QCOMPARE(list.selectionModel()->selectedRows().value(0).row(), 1);
         QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("10.0.0.9"));
         QCOMPARE(model.index(1, 3).data().toString(), QStringLiteral("10.0.0.10"));
         model.sort(3, Qt::DescendingOrder);
@@ -127,6 +134,30 @@ private Q_SLOTS:
         QTest::keyClick(&list, Qt::Key_Space);
         QCOMPARE(ticked.count(), 2);
         QCOMPARE(rows.CellText(1, CellKind::CHECK_STATE), QStringLiteral("0"));
+    }
+
+    // A page routes the user's edits through its state, which decides what they mean.
+    void editsGoToThePageWhenItAsks() {
+        ShownList shown(2);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.list));
+        std::vector<std::pair<int, bool>> ticks;
+        std::vector<QString> typed;
+        shown.model.SetEditHandlers([&](int row, bool checked) { ticks.emplace_back(row, checked); },
+                                    [&](int row, CellKind kind, const QString& text) {
+                                        QCOMPARE(kind, CellKind::PASSWORD);
+                                        typed.push_back(QString::number(row) + text);
+                                    });
+        QSignalSpy ticked(&shown.list, &CBasicListCtrl::checkChanged);
+        const QRect cell = shown.list.visualRect(shown.model.index(1, 0));
+        QTest::mouseClick(shown.list.viewport(), Qt::LeftButton, {},
+                          ListItemDelegate::CheckRect(cell).center());
+        QCOMPARE(ticks, (std::vector<std::pair<int, bool>>{{1, true}}));
+        QCOMPARE(ticked.count(), 1);
+        QCOMPARE(shown.rows.CellText(1, CellKind::CHECK_STATE), QStringLiteral("0"));  // the page's
+        CPromptEdit* editor = shown.list.Editor(0, CellKind::PASSWORD);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        QCOMPARE(typed, (std::vector<QString>{"0a", "0ab"}));
     }
 
     void passwordEditorsAreMaskedAndReadEmptyWithOnlyTheirPrompt() {

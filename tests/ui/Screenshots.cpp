@@ -206,6 +206,7 @@ enum class Page { DOWNLOAD, UPGRADE };
 
 QImage WindowShot(int languageId, Page shown) {
     const QString path = LayoutPath(languageId);
+    std::vector<std::unique_ptr<RowModel>> rows;  // outlive the window's table models
     Backdrop window(artwork::WINDOW_BACKGROUND);
     window.resize(800, 600);
     const std::vector<CskPicture*> controls = MainControls(&window, path);
@@ -219,7 +220,6 @@ QImage WindowShot(int languageId, Page shown) {
 
     auto* page = new Backdrop(artwork::PAGE_BACKGROUND, &window);
     page->setGeometry(51, 166, 703, 370);
-    std::vector<std::unique_ptr<RowModel>> rows;
     if (shown == Page::DOWNLOAD)
         DownloadPageSample(page, path, rows);
     else
@@ -330,22 +330,27 @@ QImage SheetShot(int languageId) {
     return sheet.grab().toImage();
 }
 
-// Every text of the Chinese layouts has its characters in the font the controls use.
+// Every text of the Chinese layout files has its characters in the face the file names for the
+// skinned controls: no boxes instead of Chinese.
 bool CheckChineseFonts(QTextStream& err) {
     bool ok = true;
     for (const Language& language : LANGUAGES) {
         if (language.id == 9) continue;
-        const SkinStyle style =
-            ReadMainStyle(MainControl::FIRMWARE, LayoutPath(language.id), LayoutRead::First);
+        const QString path = LayoutPath(language.id);
+        const SkinStyle style = ReadMainStyle(MainControl::FIRMWARE, path, LayoutRead::First);
         CskPicture probe;
         probe.ApplyStyle(style);
         const QFontMetrics metrics(probe.TextFont());
-        for (const QChar c : style.text)
-            if (!metrics.inFont(c)) {
-                err << language.tag << ": no glyph for " << c << " in "
-                    << QFontInfo(probe.TextFont()).family() << "\n";
-                ok = false;
-            }
+        for (const LayoutKey& key : LayoutInventory()) {
+            if (!key.hasText) continue;
+            const QString text = ReadProfileText(path, key.section, key.key, QString());
+            for (const QChar c : text)
+                if (!c.isSpace() && !metrics.inFont(c)) {
+                    err << language.tag << " [" << key.section << "] " << key.key << ": no glyph for "
+                        << c << " in " << QFontInfo(probe.TextFont()).family() << "\n";
+                    ok = false;
+                }
+        }
     }
     return ok;
 }

@@ -124,7 +124,9 @@ void ListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 
 void ListItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                     const QModelIndex& index) const {
-    model->setData(index, static_cast<CPromptEdit*>(editor)->text(), Qt::EditRole);
+    // Editors also commit when they lose the focus: only a changed text is an edit.
+    const QString text = static_cast<CPromptEdit*>(editor)->text();
+    if (text != index.data(Qt::EditRole).toString()) model->setData(index, text, Qt::EditRole);
 }
 
 void ListItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -9,6 +9,11 @@ RowTableModel::RowTableModel(RowModel& rows, QObject* parent)
 
 RowTableModel::~RowTableModel() { rows_.SetChangeListener(nullptr); }
 
+void RowTableModel::SetEditHandlers(CheckHandler onCheck, TextHandler onText) {
+    onCheck_ = std::move(onCheck);
+    onText_ = std::move(onText);
+}
+
 void RowTableModel::SetHeaderTexts(const QStringList& texts) {
     headers_ = texts;
     if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -68,12 +73,20 @@ bool RowTableModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!IsCell(index)) return false;
     const int row = index.row();
     if (role == Qt::CheckStateRole && IsCheckColumn(index)) {
-        rows_.SetChecked(row, value.value<Qt::CheckState>() == Qt::Checked);
+        const bool checked = value.value<Qt::CheckState>() == Qt::Checked;
+        if (onCheck_)
+            onCheck_(row, checked);
+        else
+            rows_.SetChecked(row, checked);
         Q_EMIT checkChanged(row);
         return true;
     }
     if (role == Qt::EditRole && rows_.IsEditable(row, index.column())) {
-        rows_.SetCell(row, rows_.ColumnKind(index.column()), value.toString());
+        const CellKind kind = rows_.ColumnKind(index.column());
+        if (onText_)
+            onText_(row, kind, value.toString());
+        else
+            rows_.SetCell(row, kind, value.toString());
         Q_EMIT cellEdited(row, index.column());
         return true;
     }
@@ -106,14 +119,33 @@ void RowTableModel::OnRowChange(const RowChange& change) {
             else if (columnCount() > 0)
                 Q_EMIT dataChanged(index(change.first, 0), index(change.last, columnCount() - 1));
             break;
-        // A sort moves rows without telling where: the view starts afresh, as after a clear.
         case Type::ABOUT_TO_REORDER:
+            Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            break;
+        case Type::REORDERED:
+            MoveIndexesAfterSort();
+            Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            break;
         case Type::ABOUT_TO_RESET:
             beginResetModel();
             break;
-        case Type::REORDERED:
         case Type::RESET:
             endResetModel();
             break;
     }
+}
+
+// Selections and open editors move with their rows.
+void RowTableModel::MoveIndexesAfterSort() {
+    const std::vector<int>& before = rows_.LastSortOrder();
+    std::vector<int> now(before.size());
+    for (size_t row = 0; row < before.size(); ++row) now[before[row]] = static_cast<int>(row);
+    const QModelIndexList old = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(old.size());
+    for (const QModelIndex& index : old) {
+        const bool known = index.row() >= 0 && static_cast<size_t>(index.row()) < now.size();
+        moved.append(known ? this->index(now[index.row()], index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(old, moved);
 }

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
+#include <functional>
 
 #include "app/RowModel.h"
 
@@ -16,6 +17,7 @@ public:
     // Background of a highlighted (up-to-date) row.
     static constexpr QRgb HIGHLIGHT = 0xFFD9A600;  // RGB(217, 166, 0)
 
+    // The rows must outlive the model.
     explicit RowTableModel(RowModel& rows, QObject* parent = nullptr);
     ~RowTableModel() override;
 
@@ -30,8 +32,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // A tick sets the row's check cell ("1" or "0") and tells checkChanged; an editor's text is
-    // stored in its cell and told by cellEdited.
+    // Where the user's edits go: a page hands them to its page state, which decides and writes
+    // the rows back. Without handlers a tick sets the row's check cell and a typed text its cell.
+    using CheckHandler = std::function<void(int row, bool checked)>;
+    using TextHandler = std::function<void(int row, CellKind kind, const QString& text)>;
+    void SetEditHandlers(CheckHandler onCheck, TextHandler onText);
+
+    // A tick goes to the check handler and is told by checkChanged; an editor's text goes to the
+    // text handler and is told by cellEdited.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Through the row model's comparison.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -43,9 +51,12 @@ Q_SIGNALS:
 
 private:
     void OnRowChange(const RowChange& change);
+    void MoveIndexesAfterSort();
     bool IsCell(const QModelIndex& index) const;
     bool IsCheckColumn(const QModelIndex& index) const;
 
     RowModel& rows_;
     QStringList headers_;
+    CheckHandler onCheck_;
+    TextHandler onText_;
 };
