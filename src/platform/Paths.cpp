@@ -16,3 +16,7 @@ QString ExeDirectory() {
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
 }
+
+QString InstalledDataDirectory() {
+    return QDir::cleanPath(ExeDirectory() + QStringLiteral(FUT_DATA_FROM_BIN)) + QLatin1Char('/');
+}

@@ -6,3 +6,6 @@
 QString DefaultStorageFolder();
 // Folder that holds the program file, with a trailing separator.
 QString ExeDirectory();
+// The installed data folder (<prefix>/share/firmware-upgrade-tool, found from the program's own
+// folder so any prefix or DESTDIR works), with a trailing separator.
+QString InstalledDataDirectory();
