@@ -4,6 +4,7 @@
 #include "app/CameraCredentialStore.h"
 #include "app/ProcessStart.h"
 #include "app/Settings.h"
+#include "firmware/StorageNames.h"
 #include "net/HttpRequests.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
@@ -23,7 +24,7 @@ int main(int argc, char* argv[]) {
 
     const ControllerSettings controller = settings.ReadControllerSettings();
     const QString storage = settings.StorageFolder();
-    SetTraceFile(storage + QStringLiteral("/trace.log"));
+    SetTraceFile(storage + QLatin1Char('/') + QLatin1StringView(TRACE_LOG_NAME));
     SetFirmwareCaBundle(settings.FirmwareCaBundle());
     CameraCredentialStore credentials(settings);
     SetDefaultCameraCredentials(credentials.Load());

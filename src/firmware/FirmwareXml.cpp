@@ -1,6 +1,8 @@
 #include "firmware/FirmwareXml.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -108,4 +110,14 @@ QByteArray FormatStore(const std::vector<FirmwareSeries>& series) {
     }
     text += QStringLiteral("</Firmwares>");
     return text.toUtf8();
+}
+
+int32_t SizeValue(const QString& text) {
+    int64_t value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        value = std::min<int64_t>(value * 10 + (c.unicode() - '0'),
+                                  std::numeric_limits<int32_t>::max());
+    }
+    return static_cast<int32_t>(value);
 }

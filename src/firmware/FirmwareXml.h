@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "firmware/FirmwareRecord.h"
@@ -31,3 +32,7 @@ bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& e
 // The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record, attribute
 // values escaped, "</Firmwares>" without a line end.
 QByteArray FormatStore(const std::vector<FirmwareSeries>& series);
+
+// The "Size" attribute: the value of its leading decimal digits, 0 when it has none (so "-1" and
+// junk read as 0), at most the largest 32-bit size.
+int32_t SizeValue(const QString& text);
