@@ -71,7 +71,7 @@ bool FirmwareManager::MergeCatalogue(const QString& text) {
     bool parsed = true;
     if (!text.isEmpty()) {
         std::vector<FirmwareEntry> entries;
-        parsed = ParseFirmwareEntries(text, entries);
+        parsed = ParseFirmwareEntries(text, entries, &cancelCheck_);
         std::vector<std::pair<QString, bool>> found;  // series name, Checked
         bool whole = true;
         {
@@ -90,9 +90,13 @@ bool FirmwareManager::MergeCatalogue(const QString& text) {
                                    index.Merge(entry.Series, RecordFromCatalogue(entry)));
             }
         }
-        for (size_t i = 0; i < found.size() && whole; ++i) {
-            if (i % CANCEL_STRIDE == 0 && cancelCheck_) whole = false;
-            for (CFirmwareView* listener : listeners_.Snapshot())
+        const auto listeners = listeners_.Snapshot();
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
+                whole = false;
+                break;
+            }
+            for (CFirmwareView* listener : listeners)
                 listener->OnSeriesFound(found[i].first, found[i].second, 0);
         }
         // A cancelled merge has not seen the whole catalogue, so nothing may be pruned on it.

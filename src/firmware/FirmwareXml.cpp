@@ -60,11 +60,16 @@ QString EscapeAttribute(const QString& value) {
     return out;
 }
 
-bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries) {
+// Elements read between two looks at the cancel flag.
+constexpr size_t CANCEL_STRIDE = 1024;
+
+bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
+                  const std::atomic<bool>* cancel = nullptr) {
     std::vector<FirmwareEntry> found;
     int depth = 0;
     bool sawRoot = false;
-    while (!reader.atEnd()) {
+    for (size_t tokens = 0; !reader.atEnd(); ++tokens) {
+        if (cancel && tokens % CANCEL_STRIDE == 0 && *cancel) return false;
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
@@ -84,9 +89,10 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries)
 
 }  // namespace
 
-bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries) {
+bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
+                          const std::atomic<bool>* cancel) {
     QXmlStreamReader reader(text);
-    return ParseEntries(reader, entries);
+    return ParseEntries(reader, entries, cancel);
 }
 
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct FirmwareEntry {
 // has no document element. External entities are never resolved.
 // The text form is used for the catalogue (already decoded), the byte form for the store file
 // (its encoding declaration applies).
-bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries);
+// A set `cancel` flag ends the parse early with false.
+bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
+                          const std::atomic<bool>* cancel = nullptr);
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries);
 
 // The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record, attribute
