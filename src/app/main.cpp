@@ -5,6 +5,7 @@
 #include "app/ProcessStart.h"
 #include "app/ServerNotice.h"
 #include "app/Settings.h"
+#include "firmware/StorageNames.h"
 #include "net/HttpRequests.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
@@ -28,7 +29,7 @@ int main(int argc, char* argv[]) {
 
     const ControllerSettings controller = settings.ReadControllerSettings();
     const QString storage = settings.StorageFolder();
-    SetTraceFile(storage + QStringLiteral("/trace.log"));
+    SetTraceFile(storage + QLatin1Char('/') + QLatin1StringView(TRACE_LOG_NAME));
     SetFirmwareCaBundle(settings.FirmwareCaBundle());
     CameraCredentialStore credentials(settings);
     SetDefaultCameraCredentials(credentials.Load());

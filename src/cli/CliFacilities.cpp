@@ -15,6 +15,7 @@ bool RetriedFailure(int result) {
         case HTTP_CANNOT_CONNECT:
         case HTTP_TIMEOUT:
         case HTTP_STOPPED:
+        case HTTP_WRITE_FAILED:
         case HTTP_CANCELLED:
             return false;
         default:

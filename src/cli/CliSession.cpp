@@ -7,6 +7,7 @@
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
 #include "cli/ProgressBoard.h"
+#include "firmware/FirmwareManager.h"
 #include "firmware/HttpFirmwareTransport.h"
 #include "net/HttpRequests.h"
 #include "platform/MessagePump.h"
@@ -59,6 +60,8 @@ bool CliSession::LoadLibrary() {
     managers_->StartStoreLoad();
     queue_.RunUntil([&] {
         board.Refresh();
+        // Ctrl-C ends a long merge of a huge catalogue within a fraction of a second.
+        if (InterruptCount() != interruptsBefore) managers_->Firmware()->CancelCheck();
         return firmwareView_.BusyEnds() > endsBefore;
     });
     board.Clear();

@@ -171,7 +171,8 @@ int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
             "Downloads series from the firmware server and verifies their images "
             "(MD5). Without series names, the ticked series. An image whose attempts fail "
             "five times in a row without bringing a byte gives its series up. Exit "
-            "status 0 only when every series ends complete and verified. Ctrl-C stops "
+            "status 0 only when every series ends complete and verified and the catalogue "
+            "could be fetched. Ctrl-C stops "
             "the downloads; what has arrived is kept and resumes next time."));
     const QCommandLineOption ticked(QStringLiteral("ticked"),
                                     QStringLiteral("The ticked series (the default)."));
@@ -190,14 +191,17 @@ int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
 
     CliSession session(settings, true);
     if (!session.LoadLibrary()) return ExitInterrupted;
-    if (session.Transport().CatalogueResult() != 0)
+    // Without the catalogue nothing new can be known: the run cannot have succeeded.
+    const bool catalogueFailed = session.Transport().CatalogueResult() != 0;
+    if (catalogueFailed)
         PrintError(CatalogueFetchFailure(settings, session.Transport().CatalogueResult()));
     QStringList selected;
     if (!SelectSeries(session.M().Firmware()->Series(), names, !everything, selected))
         return ExitUsage;
-    if (selected.isEmpty()) {
+    int result = ExitOk;
+    if (selected.isEmpty())
         PrintErr(QStringLiteral("No series to download.\n"));
-        return ExitOk;
-    }
-    return DownloadFollower(session, selected).Run();
+    else
+        result = DownloadFollower(session, selected).Run();
+    return result == ExitOk && catalogueFailed ? ExitFailed : result;
 }

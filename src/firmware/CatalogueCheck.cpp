@@ -1,17 +1,23 @@
 // The catalogue check of FirmwareManager: fetch "/Firmware_V2.xml", merge it into the series,
 // prune what the catalogue no longer names, and tell the listeners.
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <thread>
 
-#include "app/Settings.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareTransport.h"
 #include "firmware/FirmwareView.h"
 #include "firmware/FirmwareXml.h"
 #include "firmware/ImageMd5.h"
+#include "firmware/SeriesIndex.h"
 #include "firmware/StorageNames.h"
 
 namespace {
+
+// Entries merged or announced between two looks at the cancel flag.
+constexpr size_t CANCEL_STRIDE = 256;
 
 FirmwareRecord RecordFromCatalogue(const FirmwareEntry& entry) {
     FirmwareRecord record;
@@ -21,7 +27,7 @@ FirmwareRecord RecordFromCatalogue(const FirmwareEntry& entry) {
     record.LatestFWVer = entry.FWVer;
     record.LatestFilename = entry.Filename;
     record.LatestMD5 = entry.MD5;
-    record.Size = SettingsStore::ToNumber(entry.Size);
+    record.Size = SizeValue(entry.Size);
     record.Seen = true;
     return record;
 }
@@ -30,6 +36,7 @@ FirmwareRecord RecordFromCatalogue(const FirmwareEntry& entry) {
 
 void FirmwareManager::StartCatalogueCheck(bool connected) {
     checkComplete_ = false;
+    cancelCheck_ = false;
     checks_.Enter();
     std::thread([this, connected] {
         if (connected)
@@ -39,6 +46,8 @@ void FirmwareManager::StartCatalogueCheck(bool connected) {
         checks_.Leave();
     }).detach();
 }
+
+void FirmwareManager::CancelCheck() { cancelCheck_ = true; }
 
 int FirmwareManager::RunCatalogueCheck() {
     QString text;
@@ -62,16 +71,36 @@ bool FirmwareManager::MergeCatalogue(const QString& text) {
     bool parsed = true;
     if (!text.isEmpty()) {
         std::vector<FirmwareEntry> entries;
-        parsed = ParseFirmwareEntries(text, entries);
-        for (const FirmwareEntry& entry : entries) {
-            // The name becomes a path inside the storage folder; an empty one only means that
-            // the record cannot be downloaded.
-            if (!entry.Filename.isEmpty() && !IsPlainFileName(entry.Filename)) continue;
-            const bool checked = MergeCatalogueEntry(entry.Series, RecordFromCatalogue(entry));
-            for (CFirmwareView* listener : listeners_.Snapshot())
-                listener->OnSeriesFound(entry.Series, checked, 0);
+        parsed = ParseFirmwareEntries(text, entries, &cancelCheck_);
+        std::vector<std::pair<QString, bool>> found;  // series name, Checked
+        bool whole = true;
+        {
+            Lock guard(lock_);
+            SeriesIndex index(series_);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
+                    whole = false;
+                    break;
+                }
+                const FirmwareEntry& entry = entries[i];
+                // The name becomes a path inside the storage folder; an empty one only means
+                // that the record cannot be downloaded.
+                if (!entry.Filename.isEmpty() && !IsPlainFileName(entry.Filename)) continue;
+                found.emplace_back(entry.Series,
+                                   index.Merge(entry.Series, RecordFromCatalogue(entry)));
+            }
         }
-        if (parsed) PruneUnseen();
+        const auto listeners = listeners_.Snapshot();
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
+                whole = false;
+                break;
+            }
+            for (CFirmwareView* listener : listeners)
+                listener->OnSeriesFound(found[i].first, found[i].second, 0);
+        }
+        // A cancelled merge has not seen the whole catalogue, so nothing may be pruned on it.
+        if (parsed && whole) PruneUnseen();
     }
     EndCheck();
     return parsed;
@@ -79,27 +108,7 @@ bool FirmwareManager::MergeCatalogue(const QString& text) {
 
 bool FirmwareManager::MergeCatalogueEntry(const QString& seriesName, const FirmwareRecord& record) {
     Lock guard(lock_);
-    bool seriesFound = false;
-    for (FirmwareSeries& s : series_) {
-        if (s.Name != seriesName) continue;
-        seriesFound = true;
-        bool refreshed = false;
-        for (FirmwareRecord& r : s.Records) {
-            if (r.Model != record.Model || r.ProductName != record.ProductName ||
-                r.HWVer != record.HWVer || r.LatestFWVer != record.LatestFWVer)
-                continue;
-            r.LatestMD5 = record.LatestMD5;
-            r.LatestFilename = record.LatestFilename;
-            r.Size = record.Size;
-            r.Seen = true;
-            refreshed = true;
-        }
-        if (!refreshed) s.Records.push_back(record);
-    }
-    if (!seriesFound) series_.push_back(FirmwareSeries{seriesName, {record}, false, false});
-    FirmwareSeries* first = FindSeries(seriesName);
-    first->Seen = true;
-    return first->Checked;
+    return SeriesIndex(series_).Merge(seriesName, record);
 }
 
 void FirmwareManager::PruneUnseen() {
@@ -107,44 +116,38 @@ void FirmwareManager::PruneUnseen() {
     QStringList removedSeries;
     {
         Lock guard(lock_);
-        for (auto s = series_.begin(); s != series_.end();) {
-            for (auto r = s->Records.begin(); r != s->Records.end();) {
-                if (r->Seen) {
-                    ++r;
-                    continue;
-                }
-                dropped.emplace_back(r->LatestFilename, r->LatestMD5);
-                r = s->Records.erase(r);
-            }
-            if (s->Seen) {
-                ++s;
-                continue;
-            }
-            removedSeries.append(s->Name);
-            s = series_.erase(s);
+        for (FirmwareSeries& s : series_) {
+            for (const FirmwareRecord& r : s.Records)
+                if (!r.Seen) dropped.emplace_back(r.LatestFilename, r.LatestMD5);
+            std::erase_if(s.Records, [](const FirmwareRecord& r) { return !r.Seen; });
+            if (!s.Seen) removedSeries.append(s.Name);
         }
+        std::erase_if(series_, [](const FirmwareSeries& s) { return !s.Seen; });
     }
     for (const QString& name : removedSeries)
         for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnSeriesRemoved(name);
 
     Lock guard(lock_);
+    QHash<QString, std::vector<FirmwareRecord*>> byLatest;
+    QSet<QString> stored;
+    for (FirmwareSeries& s : series_) {
+        for (FirmwareRecord& r : s.Records) {
+            byLatest[r.LatestFilename].push_back(&r);
+            if (!r.StoredFilename.isEmpty()) stored.insert(r.StoredFilename);
+        }
+    }
     for (const auto& [fileName, md5] : dropped) {
         const QString path = PathOf(fileName);
-        if (path.isEmpty()) continue;
-        if (QFileInfo(path).isFile()) {
-            // An image still named by a newer record is adopted rather than fetched again.
-            for (FirmwareSeries& s : series_) {
-                for (FirmwareRecord& r : s.Records) {
-                    if (r.LatestFilename != fileName || !SameMd5(r.LatestMD5, md5) ||
-                        !r.StoredFilename.isEmpty())
-                        continue;
-                    r.StoredFWVer = r.LatestFWVer;
-                    r.StoredFilename = r.LatestFilename;
-                    r.StoredMD5 = r.LatestMD5;
-                }
-            }
+        if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+        // An image still named by a newer record is adopted rather than fetched again.
+        for (FirmwareRecord* r : byLatest.value(fileName)) {
+            if (!SameMd5(r->LatestMD5, md5) || !r->StoredFilename.isEmpty()) continue;
+            r->StoredFWVer = r->LatestFWVer;
+            r->StoredFilename = r->LatestFilename;
+            r->StoredMD5 = r->LatestMD5;
+            stored.insert(fileName);
         }
-        DeleteUnusedImage(fileName);
+        if (!stored.contains(fileName)) QFile::remove(path);
     }
 }
 

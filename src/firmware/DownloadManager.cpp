@@ -63,8 +63,11 @@ bool DownloadManager::AddDownload(const QString& series, const QString& model, c
                                   int32_t jobBytes) {
     std::lock_guard guard(lock_);
     if (completedPaths_.contains(localPath)) return false;
-    if (std::any_of(runningJobs_.begin(), runningJobs_.end(),
-                    [&](const DownloadJob* job) { return job->Name == series; }))
+    // A running job that was cancelled is only winding down: a new request for its series is
+    // queued behind it and starts when it has ended.
+    if (std::any_of(runningJobs_.begin(), runningJobs_.end(), [&](const DownloadJob* job) {
+            return job->Name == series && !job->Cancel;
+        }))
         return true;
     auto queued = std::find_if(queue_.begin(), queue_.end(),
                                [&](const auto& job) { return job->Name == series; });
@@ -99,10 +102,20 @@ void DownloadManager::StartQueued() {
     StartQueuedLocked();
 }
 
+bool DownloadManager::IsRunningLocked(const QString& series) const {
+    return std::any_of(runningJobs_.begin(), runningJobs_.end(),
+                       [&](const DownloadJob* job) { return job->Name == series; });
+}
+
 void DownloadManager::StartQueuedLocked() {
-    while (runningCount_ < MAX_RUNNING_JOBS && !queue_.empty()) {
-        std::unique_ptr<DownloadJob> job = std::move(queue_.front());
-        queue_.pop_front();
+    // In queue order; a job whose series still runs (cancelled, winding down) waits for it.
+    for (auto next = queue_.begin(); runningCount_ < MAX_RUNNING_JOBS && next != queue_.end();) {
+        if (IsRunningLocked((*next)->Name)) {
+            ++next;
+            continue;
+        }
+        std::unique_ptr<DownloadJob> job = std::move(*next);
+        next = queue_.erase(next);
         ++runningCount_;
         runningJobs_.push_back(job.get());
         workers_.Enter();
@@ -117,14 +130,43 @@ void DownloadManager::RunDownloadJob(std::unique_ptr<DownloadJob> job) {
     Trace("RUVOzeverIriv - Download firmware %s.\n", Utf8(job->Name).constData());
     for (auto it = job->Items.begin(); it != job->Items.end() && !job->Cancel; ++it) {
         const int32_t laterBytes = BytesAfter(job->Items, it);
+        const Claim claim = ClaimPath(*job, *it);
+        if (claim == Claim::Verified) {
+            ReportProgress(job->Name, it->Model, it->HWVer, it->FWVer, it->LocalPath, DL_ITEM_DONE,
+                           0, 100, !job->Cancel);
+            continue;
+        }
+        if (claim != Claim::Writer) continue;
         while (RunAttempt(*job, *it, laterBytes)) {
         }
+        ReleasePath(it->LocalPath);
     }
     const QString none;
     if (job->Cancel)
         ReportProgress(job->Name, none, none, none, none, DL_CANCELLED, 0, 100, false);
     else
         ReportProgress(job->Name, none, none, none, none, DL_JOB_DONE, 0, 100, true);
+}
+
+DownloadManager::Claim DownloadManager::ClaimPath(const DownloadJob& job,
+                                                  const DownloadItem& item) {
+    std::unique_lock guard(lock_);
+    // Another series downloading the same image: wait for it, then adopt what it verified or
+    // take over the file if it did not get there.
+    while (writing_.contains(item.LocalPath) && !job.Cancel)
+        pathReleased_.wait_for(guard, std::chrono::milliseconds(RETRY_WAIT_STEP_MS));
+    if (job.Cancel) return Claim::Cancelled;
+    if (completedPaths_.contains(item.LocalPath)) return Claim::Verified;
+    writing_.insert(item.LocalPath);
+    return Claim::Writer;
+}
+
+void DownloadManager::ReleasePath(const QString& localPath) {
+    {
+        std::lock_guard guard(lock_);
+        writing_.remove(localPath);
+    }
+    pathReleased_.notify_all();
 }
 
 bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t laterBytes) {
@@ -140,13 +182,16 @@ bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t l
     };
 
     header();
+    item.ReceivedMd5.clear();
     const int result = transport_.FetchImage(item, job.Name, laterBytes, job.JobBytes);
     header();
     bool failed = false;
     switch (result) {
         case HTTP_OK:
             Trace("RUVOzeverIriv - Download firmware %s success.\n", url.constData());
-            if (!VerifyImage(item.LocalPath, item.MD5)) {
+            // Hashed while it was written; read back only when the attempt did not write it.
+            if (item.ReceivedMd5.isEmpty() ? !VerifyImage(item.LocalPath, item.MD5)
+                                           : !SameMd5(item.ReceivedMd5, item.MD5)) {
                 Trace("RUVOzeverIriv - Download firmware %s check MD5 failure.\n", url.constData());
                 QFile::remove(item.LocalPath);
             } else {
@@ -165,6 +210,12 @@ bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t l
         case HTTP_TIMEOUT:
             Trace("RUVOzeverIriv - Download firmware %s TIMEOUT.\n", url.constData());
             report(DL_NETWORK_ERROR);
+            break;
+        case HTTP_WRITE_FAILED:
+            // Not retried: the storage folder is missing or refuses the file; the sink's trace
+            // line names the path.
+            Trace("RUVOzeverIriv - Download firmware %s CANNOT WRITE %s.\n", url.constData(),
+                  Utf8(item.LocalPath).constData());
             break;
         case HTTP_STOPPED:
             Trace("RUVOzeverIriv - Download firmware %s NOT ENOUGH FREE SPACE TO SAVE FIRMWARE.\n",

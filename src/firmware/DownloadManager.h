@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -68,7 +70,14 @@ public:
     QStringList QueuedJobs() const;
 
 private:
+    // How a worker may go on with an item whose file another worker may be writing.
+    enum class Claim { Writer, Verified, Cancelled };
+
     void StartQueuedLocked();
+    bool IsRunningLocked(const QString& series) const;
+    // Waits until no other worker writes the item's file; Writer when this worker now does.
+    Claim ClaimPath(const DownloadJob& job, const DownloadItem& item);
+    void ReleasePath(const QString& localPath);
     void RunDownloadJob(std::unique_ptr<DownloadJob> job);
     // One attempt at an item; true when the item must be tried again.
     bool RunAttempt(DownloadJob& job, DownloadItem& item, int32_t laterBytes);
@@ -78,6 +87,8 @@ private:
     std::vector<DownloadJob*> runningJobs_;
     std::deque<std::unique_ptr<DownloadJob>> queue_;
     QStringList completedPaths_;
+    QSet<QString> writing_;  // local paths a worker is downloading into
+    std::condition_variable pathReleased_;
     ViewList listeners_;
     mutable std::mutex lock_;
     std::mutex md5Lock_;

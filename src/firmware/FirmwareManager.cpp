@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "firmware/FirmwareView.h"
 #include "firmware/FirmwareXml.h"
+#include "firmware/ImageFile.h"
 #include "firmware/ImageMd5.h"
 #include "firmware/StorageNames.h"
 #include "platform/Connectivity.h"
@@ -22,14 +23,6 @@ namespace {
 bool SameProduct(const FirmwareRecord& a, const FirmwareRecord& b) {
     return a.Model == b.Model && a.ProductName == b.ProductName && a.HWVer == b.HWVer &&
            a.LatestFWVer == b.LatestFWVer;
-}
-
-// Length prefix of a stored image, or nothing when the file holds fewer than 4 bytes.
-std::optional<uint32_t> ReadLengthPrefix(QFile& file) {
-    unsigned char prefix[4];
-    if (file.read(reinterpret_cast<char*>(prefix), 4) != 4) return std::nullopt;
-    return uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 |
-           uint32_t(prefix[3]) << 24;
 }
 
 }  // namespace
@@ -44,6 +37,7 @@ FirmwareManager::FirmwareManager(QString storageFolder, QString serverUrl,
 
 FirmwareManager::~FirmwareManager() {
     // A check ends on every path, at the latest when its fetch times out.
+    CancelCheck();
     while (!checks_.WaitIdleFor(std::chrono::milliseconds(50))) PumpMessages();
     ClearListeners();
     SaveStore();
@@ -97,7 +91,7 @@ bool FirmwareManager::LoadStore() {
         record.StoredFWVer = record.LatestFWVer = entry.FWVer;
         record.StoredMD5 = record.LatestMD5 = entry.MD5;
         record.StoredFilename = record.LatestFilename = entry.Filename;
-        record.Size = SettingsStore::ToNumber(entry.Size);
+        record.Size = SizeValue(entry.Size);
         const bool checked = SettingsStore::ToNumber(entry.Checked) != 0;
         {
             Lock guard(lock_);
@@ -148,7 +142,7 @@ bool FirmwareManager::GetDownloadInfo(const QString& series, int index,
     info.Model = r->Model;
     info.HWVer = r->HWVer;
     info.LatestFWVer = r->LatestFWVer;
-    info.URL = serverUrl_ + QLatin1Char('/') + r->LatestFilename;
+    info.URL = ImageUrl(serverUrl_, r->LatestFilename);
     info.LocalPath = localPath;
     info.LatestMD5 = r->LatestMD5;
     info.Size = r->Size;
@@ -172,7 +166,7 @@ bool FirmwareManager::NeedsDownload(const QString& series, int index) {
         return true;
     }
     const auto announced = ReadLengthPrefix(file);
-    if (!announced || static_cast<uint64_t>(file.size() - 4) < *announced)
+    if (!announced || static_cast<uint64_t>(file.size() - IMAGE_PREFIX_BYTES) < *announced)
         return true;  // unfinished: the next download resumes it
     file.close();
     const auto md5 = ImageMd5(path);
@@ -197,8 +191,7 @@ bool FirmwareManager::IsSeriesComplete(const QString& series) const {
     const FirmwareSeries* s = FindSeries(series);
     if (!s) return false;
     return std::all_of(s->Records.begin(), s->Records.end(), [&](const FirmwareRecord& r) {
-        const QString path = PathOf(r.StoredFilename);
-        return !path.isEmpty() && QFileInfo(path).isFile();
+        return IsCompleteImage(PathOf(r.StoredFilename));
     });
 }
 
@@ -259,13 +252,18 @@ void FirmwareManager::DeleteUnusedImage(const QString& fileName) {
     if (QFileInfo(path).isFile()) QFile::remove(path);
 }
 
-void FirmwareManager::OnDownloadCompleted(const QString& series, const QString& model,
-                                          const QString& hwVer, const QString& latestFwVer,
+void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QString& /*model*/,
+                                          const QString& /*hwVer*/,
+                                          const QString& /*latestFwVer*/,
                                           const QString& downloadedPath) {
-    QString name;
-    if (FindLatestFilename(series, model, hwVer, latestFwVer, name)) {
+    // The image belongs to every record that names its file, whatever product it was fetched
+    // for: records may differ only in their product name and still name other files.
+    const QFileInfo downloaded(downloadedPath);
+    const QString name = downloaded.fileName();
+    {
         Lock guard(lock_);
         QStringList oldImages;
+        bool credited = false;
         for (FirmwareSeries& s : series_) {
             for (FirmwareRecord& r : s.Records) {
                 if (r.LatestFilename != name) continue;
@@ -274,15 +272,17 @@ void FirmwareManager::OnDownloadCompleted(const QString& series, const QString& 
                 r.StoredFWVer = r.LatestFWVer;
                 r.StoredMD5 = r.LatestMD5;
                 r.StoredFilename = r.LatestFilename;
+                credited = true;
             }
         }
-        SaveStore();
-        for (const QString& old : oldImages) DeleteUnusedImage(old);
+        if (credited) {
+            SaveStore();
+            for (const QString& old : oldImages) DeleteUnusedImage(old);
+        }
     }
 
-    const QFileInfo downloaded(downloadedPath);
     if (downloaded.absolutePath() != QFileInfo(storageFolder_).absoluteFilePath()) {
-        const QString target = PathOf(downloaded.fileName());
+        const QString target = PathOf(name);
         if (target.isEmpty()) return;
         QFile::remove(target);
         QFile::copy(downloadedPath, target);
@@ -303,8 +303,9 @@ bool FirmwareManager::FindFirmwareForCamera(const QString& model, const QString&
     for (const FirmwareSeries& s : series_) {
         std::map<QString, QString> byVersion;  // ordinal order: "1.10" before "1.9"
         for (const FirmwareRecord& r : s.Records) {
+            // A partial or missing file is never offered: a camera would take a torn image.
             if (r.ProductName == product && r.Model == model && r.HWVer == hwVer &&
-                !r.StoredFilename.isEmpty())
+                !r.StoredFilename.isEmpty() && IsCompleteImage(PathOf(r.StoredFilename)))
                 byVersion[r.StoredFWVer] = r.StoredFilename;
         }
         if (byVersion.empty()) continue;

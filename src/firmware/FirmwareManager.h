@@ -35,7 +35,8 @@ public:
 
     FirmwareManager(QString storageFolder, QString serverUrl, IConnectivity& connectivity,
                     IFirmwareTransport& transport);
-    // Waits for running catalogue checks (dispatching window messages), then saves the store.
+    // Cancels and waits for running catalogue checks (dispatching window messages), then saves
+    // the store.
     ~FirmwareManager();
     FirmwareManager(const FirmwareManager&) = delete;
     FirmwareManager& operator=(const FirmwareManager&) = delete;
@@ -73,6 +74,9 @@ public:
 
     // Catalogue check (CatalogueCheck.cpp).
     void StartCatalogueCheck(bool connected);
+    // Ends a running check soon (within a fraction of a second of merging): what was merged so
+    // far stays, nothing is pruned, and the check ends as usual.
+    void CancelCheck();
     bool MergeCatalogue(const QString& text);
     bool MergeCatalogueEntry(const QString& seriesName, const FirmwareRecord& record);
 
@@ -99,6 +103,7 @@ private:
     const QString storePath_;
     const QString serverUrl_;
     std::atomic<bool> checkComplete_{false};
+    std::atomic<bool> cancelCheck_{false};
     IConnectivity& connectivity_;
     IFirmwareTransport& transport_;
     WorkerCount checks_;

@@ -1,6 +1,8 @@
 #include "firmware/FirmwareXml.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -58,11 +60,16 @@ QString EscapeAttribute(const QString& value) {
     return out;
 }
 
-bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries) {
+// Elements read between two looks at the cancel flag.
+constexpr size_t CANCEL_STRIDE = 1024;
+
+bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
+                  const std::atomic<bool>* cancel = nullptr) {
     std::vector<FirmwareEntry> found;
     int depth = 0;
     bool sawRoot = false;
-    while (!reader.atEnd()) {
+    for (size_t tokens = 0; !reader.atEnd(); ++tokens) {
+        if (cancel && tokens % CANCEL_STRIDE == 0 && *cancel) return false;
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
@@ -82,9 +89,10 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries)
 
 }  // namespace
 
-bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries) {
+bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
+                          const std::atomic<bool>* cancel) {
     QXmlStreamReader reader(text);
-    return ParseEntries(reader, entries);
+    return ParseEntries(reader, entries, cancel);
 }
 
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries) {
@@ -108,4 +116,14 @@ QByteArray FormatStore(const std::vector<FirmwareSeries>& series) {
     }
     text += QStringLiteral("</Firmwares>");
     return text.toUtf8();
+}
+
+int32_t SizeValue(const QString& text) {
+    int64_t value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        value = std::min<int64_t>(value * 10 + (c.unicode() - '0'),
+                                  std::numeric_limits<int32_t>::max());
+    }
+    return static_cast<int32_t>(value);
 }

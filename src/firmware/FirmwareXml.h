@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "firmware/FirmwareRecord.h"
@@ -25,9 +27,15 @@ struct FirmwareEntry {
 // has no document element. External entities are never resolved.
 // The text form is used for the catalogue (already decoded), the byte form for the store file
 // (its encoding declaration applies).
-bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries);
+// A set `cancel` flag ends the parse early with false.
+bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
+                          const std::atomic<bool>* cancel = nullptr);
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries);
 
 // The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record, attribute
 // values escaped, "</Firmwares>" without a line end.
 QByteArray FormatStore(const std::vector<FirmwareSeries>& series);
+
+// The "Size" attribute: the value of its leading decimal digits, 0 when it has none (so "-1" and
+// junk read as 0), at most the largest 32-bit size.
+int32_t SizeValue(const QString& text);

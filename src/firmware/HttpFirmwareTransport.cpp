@@ -24,5 +24,7 @@ int HttpFirmwareTransport::FetchImage(DownloadItem& item, const QString& series,
     sink.LaterBytes = laterBytes;
     sink.JobBytes = jobBytes;
     QString target = item.LocalPath;
-    return HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true);
+    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true);
+    item.ReceivedMd5 = result == 0 ? sink.ReceivedMd5() : QString();
+    return result;
 }

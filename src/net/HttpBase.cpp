@@ -47,7 +47,7 @@ bool CHTTPBase::IsRunning() { return true; }
 
 bool CHTTPBase::OnStart() { return false; }
 
-void CHTTPBase::OnAnswer(long, uint32_t) {}
+void CHTTPBase::OnAnswer(long, uint32_t, int64_t) {}
 
 bool CHTTPBase::RefusesBody() { return tooLong_; }
 

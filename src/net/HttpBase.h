@@ -29,7 +29,7 @@ public:
     bool IsRunning() override;
     bool OnStart() override;
 
-    void OnAnswer(long status, uint32_t requestedOffset) override;
+    void OnAnswer(long status, uint32_t requestedOffset, int64_t contentLength) override;
     bool RefusesBody() override;
 
 private:

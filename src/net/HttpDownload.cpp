@@ -1,16 +1,21 @@
 #include "net/HttpDownload.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <limits>
 #include <numeric>
 
 #include "firmware/DownloadItem.h"
 #include "firmware/DownloadStates.h"
+#include "firmware/ImageFile.h"
+#include "firmware/ImageMd5.h"
 #include "net/DownloadProgressOwner.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 namespace {
 
-constexpr int kPrefixBytes = 4;
+constexpr int kPrefixBytes = IMAGE_PREFIX_BYTES;
 constexpr uint32_t kReportIntervalMs = 1000;
 constexpr size_t kSecondsLeftSamples = 3;
 
@@ -39,33 +44,110 @@ CHTTPDownload::~CHTTPDownload() { file_.close(); }
 
 bool CHTTPDownload::UseSystemProxy() { return true; }
 
-void CHTTPDownload::OnAnswer(long status, uint32_t requestedOffset) {
+void CHTTPDownload::OnAnswer(long status, uint32_t requestedOffset, int64_t contentLength) {
     // A server that ignores the Range sends the whole body with 200: the file starts over.
     startOver_ = requestedOffset != 0 && status == 200;
+    answeredLength_ = contentLength;
+    if (requestedOffset != 0 && status == 416 && !resumeTarget_.isEmpty()) {
+        Trace("RUVOzeverIriv - Download firmware %s cannot be resumed; starting over.\n",
+              resumeTarget_.toUtf8().constData());
+        QFile::remove(resumeTarget_);
+    }
 }
 
-bool CHTTPDownload::RefusesBody() { return false; }
+bool CHTTPDownload::RefusesBody() { return refusal_ != 0; }
+
+int CHTTPDownload::RefusalResult() const { return refusal_ != 0 ? refusal_ : HTTP_FAILED; }
+
+void CHTTPDownload::Refuse(int result, const char* what, bool deleteFile) {
+    Trace("RUVOzeverIriv - Download firmware %s %s: %s.\n", file_.fileName().toUtf8().constData(),
+          what, file_.errorString().toUtf8().constData());
+    refusal_ = result;
+    file_.close();
+    if (deleteFile) QFile::remove(file_.fileName());
+}
+
+bool CHTTPDownload::OpenForResume() {
+    // The part already on disk is hashed once, here; the rest is hashed as it arrives.
+    if (!file_.open(QIODevice::ReadOnly)) return false;
+    const auto announced = ReadLengthPrefix(file_);
+    if (!announced || !AddImageBytes(file_, hash_)) return false;
+    bodyBytes_ = file_.size() - kPrefixBytes;
+    limit_ = *announced;
+    file_.close();
+    return file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+}
+
+bool CHTTPDownload::OpenFresh(uint32_t contentLength) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    lengthKnown_ = answeredLength_ >= 0;
+    const int64_t catalogueSize = item ? std::max<int32_t>(item->Size, 0) : 0;
+    limit_ = lengthKnown_ ? int64_t{contentLength}
+                          : std::min<int64_t>(2 * catalogueSize + kUnannouncedSlackBytes,
+                                              std::numeric_limits<uint32_t>::max());
+    bodyBytes_ = 0;
+    uchar prefix[kPrefixBytes];
+    qToLittleEndian<quint32>(lengthKnown_ ? contentLength : 0, prefix);
+    return file_.write(reinterpret_cast<const char*>(prefix), kPrefixBytes) == kPrefixBytes;
+}
 
 void CHTTPDownload::Begin(const QString& target, uint32_t contentLength) {
     file_.close();
     file_.setFileName(target);
-    if (file_.exists() && !startOver_) {
-        file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    hash_.reset();
+    receivedMd5_.clear();
+    refusal_ = 0;
+    lengthKnown_ = true;
+    if (answeredLength_ > int64_t{std::numeric_limits<uint32_t>::max()}) {
+        refusal_ = HTTP_FAILED;  // longer than an image file can announce
         return;
     }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    uchar prefix[kPrefixBytes];
-    qToLittleEndian<quint32>(contentLength, prefix);
-    file_.write(reinterpret_cast<const char*>(prefix), kPrefixBytes);
+    const bool resume = file_.exists() && !startOver_;
+    if (!(resume ? OpenForResume() : OpenFresh(contentLength)))
+        Refuse(file_.error() == QFileDevice::ResourceError ? HTTP_STOPPED : HTTP_WRITE_FAILED,
+               "cannot be written");
 }
 
 void CHTTPDownload::Write(const char* data, int32_t length) {
-    if (file_.isOpen() && length > 0) file_.write(data, length);
+    if (refusal_ != 0 || !file_.isOpen() || length <= 0) return;
+    if (bodyBytes_ + length > limit_) {
+        Refuse(HTTP_FAILED, "runs past its announced length", true);
+        return;
+    }
+    // A short write is retried once more, so that the cause of the failure is known.
+    qint64 written = 0;
+    for (qint64 n = 0; written < length; written += n)
+        if ((n = file_.write(data + written, length - written)) <= 0) break;
+    if (written != length) {
+        // Qt reports a full disk (ENOSPC) as a resource error.
+        Refuse(file_.error() == QFileDevice::ResourceError ? HTTP_STOPPED : HTTP_WRITE_FAILED,
+               "cannot be written");
+        return;
+    }
+    hash_.addData(QByteArrayView(data, length));
+    bodyBytes_ += length;
 }
 
-void CHTTPDownload::End(QString&) { file_.close(); }
+void CHTTPDownload::End(QString&) {
+    if (!file_.isOpen()) return;
+    if (!lengthKnown_) {
+        // Announced by nobody: the prefix states what arrived, so the file reads as complete.
+        uchar prefix[kPrefixBytes];
+        qToLittleEndian<quint32>(static_cast<quint32>(bodyBytes_), prefix);
+        if (!file_.seek(0) ||
+            file_.write(reinterpret_cast<const char*>(prefix), kPrefixBytes) != kPrefixBytes) {
+            Refuse(HTTP_WRITE_FAILED, "cannot be written");
+            return;
+        }
+        limit_ = bodyBytes_;
+    }
+    file_.close();
+    if (bodyBytes_ == limit_) receivedMd5_ = Md5Text(hash_);
+}
 
 void CHTTPDownload::QueryResume(const QString& target, uint32_t& offset, uint32_t& total) {
+    resumeTarget_ = target;
     int64_t fileSize = 0;
     uint32_t announced = 0;
     const bool partial = ResumablePart(target, fileSize, announced);
@@ -94,7 +176,10 @@ bool CHTTPDownload::OnStart() {
 void CHTTPDownload::OnProgress(int32_t chunkBytes, int32_t remainingBytes) {
     // The last chunk of the job's last image: the worker reports the outcome itself.
     if (remainingBytes == 0 && LaterBytes <= 0) return;
-    const auto jobRemaining = static_cast<uint32_t>(int64_t{remainingBytes} + LaterBytes);
+    // A body longer than announced makes the remaining count negative; it never counts as more
+    // than done.
+    const auto jobRemaining =
+        static_cast<uint32_t>(std::max<int64_t>(int64_t{remainingBytes} + LaterBytes, 0));
     bytesSinceReport_ += static_cast<uint32_t>(chunkBytes);
 
     const uint32_t now = TickCount();
@@ -112,10 +197,13 @@ void CHTTPDownload::OnProgress(int32_t chunkBytes, int32_t remainingBytes) {
     const auto meanSecondsLeft = static_cast<uint32_t>(sum / secondsLeftSamples_.size());
 
     uint32_t percent = 0;
-    if (JobBytes != 0) {
-        const uint32_t done = static_cast<uint32_t>(JobBytes) - jobRemaining;
-        percent = static_cast<uint32_t>(
-            static_cast<float>(static_cast<double>(done) * 100.0 / static_cast<double>(JobBytes)));
+    if (JobBytes > 0) {
+        // Catalogue sizes are untrusted: more remaining than the job's size is 0 % done.
+        const uint32_t done = static_cast<uint32_t>(JobBytes) - std::min(jobRemaining,
+                                                                         static_cast<uint32_t>(JobBytes));
+        percent = std::min<uint32_t>(
+            100, static_cast<uint32_t>(static_cast<float>(static_cast<double>(done) * 100.0 /
+                                                          static_cast<double>(JobBytes))));
     }
 
     if (item && item->Owner) {

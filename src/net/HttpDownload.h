@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <cstdint>
@@ -13,7 +14,10 @@ class IClock;
 
 // File sink of one download attempt: writes the body to the image file (4-byte little-endian
 // announced length, then the bytes received so far), resumes a partial file, and reports the
-// job's progress to the item's owner at most about once a second.
+// job's progress to the item's owner at most about once a second. The image bytes are hashed as
+// they are written (a resumed part once, when the transfer resumes), so a finished image is
+// verified without reading it back. A body that cannot be stored, or that runs past its
+// announced length, ends the transfer.
 class CHTTPDownload : public CMyHTTP, public ITransferSinkHooks {
 public:
     explicit CHTTPDownload(IClock& clock);
@@ -34,8 +38,19 @@ public:
     bool IsRunning() override;
     bool OnStart() override;
 
-    void OnAnswer(long status, uint32_t requestedOffset) override;
+    void OnAnswer(long status, uint32_t requestedOffset, int64_t contentLength) override;
     bool RefusesBody() override;
+    // HTTP_STOPPED for a full disk, HTTP_WRITE_FAILED for another storage failure, HTTP_FAILED
+    // for a body longer than announced.
+    int RefusalResult() const override;
+
+    // MD5 (32 lowercase hex digits) of the image bytes in the file after a transfer that ended
+    // with the whole announced image; empty otherwise.
+    QString ReceivedMd5() const { return receivedMd5_; }
+
+    // Without a Content-Length the body may run up to twice the catalogue size plus this much:
+    // catalogues state sizes loosely, an endless body must still end.
+    static constexpr int64_t kUnannouncedSlackBytes = 16 * 1024 * 1024;
 
     DownloadItem* item = nullptr;  // not owned
     QString name;                  // series name of the job
@@ -44,9 +59,21 @@ public:
 
 private:
     uint32_t TickCount() const;
+    bool OpenForResume();
+    bool OpenFresh(uint32_t contentLength);
+    // Ends the transfer with `result`; `deleteFile` drops what was written.
+    void Refuse(int result, const char* what, bool deleteFile = false);
 
     IClock& clock_;
     QFile file_;
+    QString resumeTarget_;  // the file QueryResume looked at
+    QCryptographicHash hash_{QCryptographicHash::Md5};
+    QString receivedMd5_;
+    int64_t answeredLength_ = -1;  // Content-Length of the answer, -1: none
+    int64_t bodyBytes_ = 0;        // image bytes in the file
+    int64_t limit_ = 0;            // most image bytes the file may hold
+    bool lengthKnown_ = true;      // false: the prefix is written when the body has ended
+    int refusal_ = 0;              // result code of a refused body, 0: none
     bool startOver_ = false;
     uint32_t bytesSinceReport_ = 0;
     uint32_t lastReportTick_ = 0;

@@ -26,16 +26,18 @@ bool TargetComplete(CMyHTTP& sink, const QString& target, uint32_t& offset) {
     return total != 0 && offset == total;
 }
 
-// Runs a sink request. `reachedEnd` tells whether the sink's End was called.
+// Runs a sink request. `reachedEnd` tells whether the sink's End was called; `status` is the
+// status of the answer (0: none arrived).
 int RunSinkRequest(const HttpTransportRequest& request, CMyHTTP& sink, QString& target,
-                   uint32_t requestedOffset, bool& reachedEnd) {
+                   uint32_t requestedOffset, bool& reachedEnd, long& status) {
     reachedEnd = false;
     SinkFeeder feeder(sink, target, requestedOffset);
     const int code = HttpTransfer(request, feeder);
+    status = feeder.Status();
     if (code != HTTP_OK) return code;
     if (!feeder.Begun()) return ResultCodeForStatus(feeder.Status());
     feeder.FlushLastChunk();
-    if (feeder.Refused()) return HTTP_FAILED;
+    if (feeder.Refused()) return feeder.RefusalResult();
     sink.End(target);
     reachedEnd = true;
     if (sink.IsCancelled()) return HTTP_CANCELLED;
@@ -71,9 +73,17 @@ int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QStri
 
     HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
     request.verifyCertificate = verifyCertificate;
+    const HttpTransportRequest whole = request;
     if (offset != 0) request.headers.append("Range: bytes=" + QByteArray::number(offset) + '-');
     bool reachedEnd = false;
-    return RunSinkRequest(request, sink, target, offset, reachedEnd);
+    long status = 0;
+    const int code = RunSinkRequest(request, sink, target, offset, reachedEnd, status);
+    if (offset == 0 || status != 416) return code;
+    // The part held is longer than what the server has now (an image republished under its
+    // name): the sink has dropped it, so the image is fetched from its start.
+    if (TargetComplete(sink, target, offset)) return HTTP_OK;
+    if (offset != 0) return code;
+    return RunSinkRequest(whole, sink, target, 0, reachedEnd, status);
 }
 
 int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const QString& password,
@@ -85,7 +95,8 @@ int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const 
     request.body = formData.toUtf8();
     request.headers.append("Content-Type: application/x-www-form-urlencoded");
     bool reachedEnd = false;
-    int code = RunSinkRequest(request, sink, target, 0, reachedEnd);
+    long status = 0;
+    int code = RunSinkRequest(request, sink, target, 0, reachedEnd, status);
     if (!reachedEnd) {
         if (sink.IsCancelled()) code = HTTP_CANCELLED;
         if (!sink.IsRunning()) code = HTTP_STOPPED;

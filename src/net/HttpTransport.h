@@ -13,7 +13,8 @@
 // holds a slot of the process-wide per-host connection limit (ConnectionLimiter::Global(), 5 per
 // host:port) for the whole exchange. Fixed safety rules, not options:
 // - only http and https, also after redirects (a verified https request is only redirected to
-//   https, so it stays verified); at most 10 redirects;
+//   https, so it stays verified); at most 10 redirects; a server that is not on this machine
+//   cannot lead the request to a loopback address (the call fails with HTTP_FAILED);
 // - credentials answer Basic and Digest challenges only; they are never put in the URL, never
 //   re-sent to another host after a redirect, and never logged (no verbose output at all);
 // - no signals (safe on worker threads); HTTP/1.1; no compression is asked for;

@@ -8,6 +8,8 @@ constexpr int HTTP_CANCELLED = -6;
 constexpr int HTTP_NAME_NOT_RESOLVED = -7;
 constexpr int HTTP_CANNOT_CONNECT = -8;
 constexpr int HTTP_STOPPED = -9;
+// The body could not be stored (file not created or not written, other than a full disk).
+constexpr int HTTP_WRITE_FAILED = -12;
 constexpr int HTTP_NOT_FOUND = -101;
 constexpr int HTTP_UNAUTHORIZED = -301;
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "net/MyHttp.h"
+#include "net/ResultCodes.h"
 #include "net/TransferSinkHooks.h"
 
 SinkFeeder::SinkFeeder(CMyHTTP& sink, const QString& target, uint32_t requestedOffset)
@@ -17,9 +18,9 @@ SinkFeeder::SinkFeeder(CMyHTTP& sink, const QString& target, uint32_t requestedO
 
 bool SinkFeeder::OnHead(const HttpResponseHead& head) {
     status_ = head.status;
+    if (hooks_) hooks_->OnAnswer(status_, requestedOffset_, head.contentLength);
     if (status_ != 200 && status_ != 206) return false;
     contentLength_ = head.contentLength < 0 ? 0 : static_cast<uint32_t>(head.contentLength);
-    if (hooks_) hooks_->OnAnswer(status_, requestedOffset_);
     sink_.Begin(target_, contentLength_);
     begun_ = true;
     if (hooks_ && hooks_->RefusesBody()) {
@@ -41,6 +42,8 @@ bool SinkFeeder::OnBody(const char* data, size_t length) {
     }
     return true;
 }
+
+int SinkFeeder::RefusalResult() const { return hooks_ ? hooks_->RefusalResult() : HTTP_FAILED; }
 
 void SinkFeeder::FlushLastChunk() {
     if (!chunk_.isEmpty() && !leftLoop_ && !refused_) DeliverChunk();

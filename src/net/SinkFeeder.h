@@ -28,6 +28,8 @@ public:
     long Status() const { return status_; }
     bool Begun() const { return begun_; }
     bool Refused() const { return refused_; }
+    // The result a refused body ends the call with.
+    int RefusalResult() const;
     bool LeftLoop() const { return leftLoop_; }
 
 private:

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "platform/SettingsFile.h"
 
 namespace {
 
@@ -30,12 +32,11 @@ public:
 
     std::optional<QString> ReadValue(SettingsKey key, const QString& name) override {
         if (!KeyExists(key)) return std::nullopt;
-        QSettings settings(FileOf(key), QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError) return std::nullopt;
-        const QVariant value = settings.value(name);
-        // Only texts are accepted, as a registry read accepts only string types.
-        if (!value.isValid() || value.typeId() != QMetaType::QString) return std::nullopt;
-        return value.toString();
+        QFile file(FileOf(key));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        // Read by our own rules, not QSettings' INI rules, which turn a comma into a list and a
+        // semicolon into a comment in exactly the values written by hand (folders, URLs).
+        return SettingsFile::Find(QString::fromUtf8(file.readAll()), name);
     }
 
     bool WriteValue(SettingsKey key, const QString& name, const QString& value) override {
@@ -47,12 +48,17 @@ public:
             if (!create.open(QIODevice::WriteOnly)) return false;
             create.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        {
-            QSettings settings(path, QSettings::IniFormat);
-            settings.setValue(name, value);
-            settings.sync();
-            if (settings.status() != QSettings::NoError) return false;
-        }
+        QFile current(path);
+        if (!current.open(QIODevice::ReadOnly)) return false;
+        const auto text = SettingsFile::Set(QString::fromUtf8(current.readAll()), name, value);
+        current.close();
+        if (!text) return false;
+        // Replaced whole, so that a crash during the write leaves the previous settings.
+        QSaveFile file(path);
+        const QByteArray bytes = text->toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit())
+            return false;
         // Owner-only: the file may name servers and folders of this user.
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return true;

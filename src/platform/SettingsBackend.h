@@ -22,7 +22,8 @@ public:
     virtual QString Location(SettingsKey) const { return QString(); }
 };
 
-// QSettings files: <userFolder>/Quorvane/Firmware Upgrade Tool.conf for the application key,
+// Settings files in INI layout, read and written line by line (SettingsFile.h):
+// <userFolder>/Quorvane/Firmware Upgrade Tool.conf for the application key,
 // <systemFolder>/Quorvane/Firmware Upgrade Tool.conf and <systemFolder>/Quorvane.conf for the
 // machine keys. Empty folders mean the platform's defaults ($XDG_CONFIG_HOME, the first folder of
 // $XDG_CONFIG_DIRS, /etc/xdg).

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "app/ProcessStart.h"
 #include "app/Settings.h"
@@ -9,6 +11,17 @@
 #include "support/TempDir.h"
 
 namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Settings in a temporary folder: user/ for the application key, system/ for the machine keys.
 class SettingsFixture : public ::testing::Test {
@@ -122,6 +135,57 @@ TEST_F(SettingsFixture, NonTextValueIsRejected) {
     file.write("[General]\nAutoCheck=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n");
     file.close();
     EXPECT_EQ(store->ReadControllerSettings().CheckHour, 12);
+}
+
+TEST_F(SettingsFixture, HandWrittenValuesReadBackAsWritten) {
+    const struct {
+        const char* line;  // as an administrator writes it
+        const char* value;
+    } cases[] = {{"Storage=/srv/fw,2024", "/srv/fw,2024"},
+                 {"URL=http://h/a;b", "http://h/a;b"},
+                 {"URL=\"http://h/q\"", "\"http://h/q\""},
+                 {"Storage=  /srv/fw  ", "  /srv/fw  "},
+                 {"  Storage =/srv/x=y", "/srv/x=y"},
+                 {"Storage=/srv/caf\xc3\xa9/\xe5\x9b\xba\xe4\xbb\xb6", "/srv/caf\xc3\xa9/\xe5\x9b\xba\xe4\xbb\xb6"},
+                 {"Storage=C:\\fw\\a#b", "C:\\fw\\a#b"},
+                 {"Storage=", ""}};
+    const QString file = dir.File("user/Quorvane/Firmware Upgrade Tool.conf");
+    QDir().mkpath(dir.File("user/Quorvane"));
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.line).section(u'=', 0, 0).trimmed();
+        // Comments, other sections and line ends of both kinds around the value.
+        ASSERT_TRUE(WriteFile(file, QByteArray("; written by hand\r\n[General]\r\nOther=1\r\n") +
+                                        c.line + "\r\n[Elsewhere]\n" + name.toUtf8() +
+                                        "=not this one\n"));
+        EXPECT_EQ(backend->ReadValue(SettingsKey::Application, name),
+                  QString::fromUtf8(c.value))
+            << c.line;
+    }
+    ASSERT_TRUE(WriteFile(file, "[General]\nStorage=/srv/fw,2024\n"));
+    EXPECT_EQ(store->StorageFolder(), QStringLiteral("/srv/fw,2024"));
+    EXPECT_EQ(backend->ReadValue(SettingsKey::Application, QStringLiteral("Missing")), std::nullopt);
+}
+
+TEST_F(SettingsFixture, OwnWritesKeepTheRestOfTheFile) {
+    const QString file = dir.File("user/Quorvane/Firmware Upgrade Tool.conf");
+    QDir().mkpath(dir.File("user/Quorvane"));
+    ASSERT_TRUE(WriteFile(file, "; storage on the big disk\n[General]\nStorage=/srv/fw,2024\n"
+                                "AutoCheck=3\n[Other]\nAutoCheck=9\n"));
+    store->SaveCheckHour(7);
+    store->SaveLanguage(2052);
+    EXPECT_EQ(ReadAll(file),
+              "; storage on the big disk\n[General]\nStorage=/srv/fw,2024\nAutoCheck=7\n"
+              "LangID=2052\n[Other]\nAutoCheck=9\n");
+    EXPECT_EQ(store->ReadControllerSettings().CheckHour, 7);
+    EXPECT_EQ(store->StorageFolder(), QStringLiteral("/srv/fw,2024"));
+    // Written into a new file as an INI file with a [General] section: QSettings reads it too.
+    QFile::remove(file);
+    store->SaveAutoStart(false);
+    EXPECT_EQ(ReadAll(file), "[General]\nAutoStart=0\n");
+    QSettings ini(file, QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("AutoStart")).toString(), QStringLiteral("0"));
+    EXPECT_FALSE(backend->WriteValue(SettingsKey::Application, QStringLiteral("CameraUser"),
+                                     QStringLiteral("two\nlines")));
 }
 
 // --- process start ---------------------------------------------------------------------------

@@ -241,6 +241,13 @@ TEST_F(CliLibraryTest, UnreachableServerIsReportedAndTheLibraryShownAsItWas) {
     EXPECT_EQ(document.value("catalogue").toString(), QStringLiteral("failed"));
     EXPECT_EQ(SeriesEntry(document, CAMERA_SERIES).value("status").toString(),
               QStringLiteral("Latest"));
+
+    // A download run without its catalogue has not succeeded, whatever it finds stored.
+    const CliResult download =
+        Run({"library", "download", "--all", "--server",
+             QStringLiteral("https://127.0.0.1:%1/fw").arg(UnusedLocalPort())});
+    EXPECT_EQ(download.exitCode, 1) << Describe(download);
+    EXPECT_TRUE(download.err.contains(QStringLiteral("could not be fetched"))) << Describe(download);
 }
 
 // No built-in server address: each command that fetches says how to set one, not "from  (error".

@@ -2,6 +2,7 @@
 #include <QDir>
 
 #include "StoreTestSupport.h"
+#include "firmware/StorageNames.h"
 
 namespace {
 
@@ -127,7 +128,12 @@ TEST_F(CatalogueMergeTest, FileNamesWithAPathAreSkipped) {
     LoadTwoSeries();
     WriteFile(dir.Path() + QStringLiteral("/../victim.bin"), "v");
     QStringList entries;
-    for (const char* name : {"..\\victim.bin", "../victim.bin", "sub/x.bin", "c:x.bin", "..", "."})
+    // As attribute text: characters that would reshape an upload header, and the program's own
+    // files in the storage folder (the store, its save's temporary copies, the trace log).
+    for (const char* name : {"..\\victim.bin", "../victim.bin", "sub/x.bin", "c:x.bin", "..", ".",
+                             "fw&quot;x.bin", "a&#13;&#10;X-Evil: 1.bin", "tab&#9;.bin",
+                             "del&#127;.bin", "firmware.xml", "FIRMWARE.XML",
+                             "firmware.xml.Ab12Cd", "trace.log", "Trace.Log"})
         entries.append(Entry(QStringLiteral("Evil"), M, M, H, QString::fromLatin1(name),
                              QString::fromLatin1(name), md5a, 1));
     entries.append(Entry(A, M, M, H, QStringLiteral("1"), QStringLiteral("a.bin"), md5a, 7));
@@ -137,6 +143,62 @@ TEST_F(CatalogueMergeTest, FileNamesWithAPathAreSkipped) {
     EXPECT_EQ(manager->GetRecordCount(A), 1);
     EXPECT_TRUE(QFileInfo::exists(dir.Path() + QStringLiteral("/../victim.bin")));
     QFile::remove(dir.Path() + QStringLiteral("/../victim.bin"));
+    // Names that merely resemble the program's files are images like any other.
+    EXPECT_TRUE(IsPlainFileName(QStringLiteral("firmware.xml2")) &&
+                IsPlainFileName(QStringLiteral("my firmware.xml")) &&
+                IsPlainFileName(QStringLiteral("trace.log.bin")) &&
+                IsPlainFileName(QStringLiteral("caf\u00e9 #2?.bin")));
+}
+
+TEST_F(CatalogueMergeTest, SizeIsItsLeadingDigits) {
+    const struct {
+        const char* size;
+        int32_t value;
+    } cases[] = {{"5000", 5000}, {"-1", 0},  {"12kB", 12}, {"", 0}, {" 7", 0}, {"+9", 0},
+                 {"99999999999", 2147483647}};
+    Make();
+    QStringList entries;
+    for (const auto& c : cases)
+        entries.append(QStringLiteral("<Firmware Series=\"S\" Model=\"%1\" Size=\"%1\"/>")
+                           .arg(QString::fromLatin1(c.size)));
+    ASSERT_TRUE(Merge(entries));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Record(QStringLiteral("S"), static_cast<int>(i))->Size, cases[i].value)
+            << cases[i].size;
+}
+
+TEST_F(CatalogueMergeTest, CancelledMergePrunesNothing) {
+    LoadTwoSeries();
+    QStringList entries;
+    for (int i = 0; i < 1000; ++i)
+        entries.append(Entry(QStringLiteral("C%1").arg(i), M, M, H, QStringLiteral("1"),
+                             QStringLiteral("c%1.bin").arg(i), QStringLiteral("00"), 7));
+    manager->CancelCheck();
+    Merge(entries);
+    EXPECT_EQ(view.Events(),
+              QStringList({QStringLiteral("CheckCompleted"), QStringLiteral("BusyEnd")}));
+    EXPECT_EQ(manager->GetRecordCount(A), 1);
+    EXPECT_EQ(manager->GetRecordCount(B), 1);
+    EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
+    EXPECT_TRUE(HasFile(QStringLiteral("b.bin")));
+}
+
+TEST_F(CatalogueMergeTest, ManyEntriesMergeAsFewDo) {
+    // The keyed merge against the rules: refresh every record of the same product, append the
+    // rest, in catalogue order, also when a series has many records.
+    LoadTwoSeries();
+    QStringList entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.append(Entry(A, M, QStringLiteral("M%1").arg(i % 1000), H, QStringLiteral("1"),
+                             QStringLiteral("m%1.bin").arg(i), QStringLiteral("00"), i));
+    entries.append(Entry(A, M, M, H, QStringLiteral("1"), QStringLiteral("a.bin"), md5a, 7));
+    ASSERT_TRUE(Merge(entries));
+    ASSERT_EQ(manager->GetRecordCount(A), 1001);
+    EXPECT_EQ(Record(A, 0)->StoredFilename, QStringLiteral("a.bin"));  // the stored record first
+    EXPECT_EQ(Record(A, 1)->Model, QStringLiteral("M0"));
+    EXPECT_EQ(Record(A, 1)->LatestFilename, QStringLiteral("m2000.bin"));  // the last entry wins
+    EXPECT_EQ(Record(A, 1000)->Size, 2999);
+    EXPECT_EQ(manager->GetRecordCount(B), 0);
 }
 
 TEST_F(CatalogueMergeTest, FailedFetchOrBadCatalogueChangesNothing) {

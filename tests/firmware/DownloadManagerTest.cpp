@@ -7,6 +7,7 @@
 #include "FirmwareFakes.h"
 #include "firmware/DownloadManager.h"
 #include "firmware/DownloadStates.h"
+#include "net/ResultCodes.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
 
@@ -59,6 +60,17 @@ protected:
         for (int i = 0; i < 10000 && transport.HeldNow() < count; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return transport.HeldNow() == count;
+    }
+
+    // Series A and B both want "shared.bin"; the first transfer of it ends as `first` says, once
+    // released; any later one serves the image.
+    void StartSharedImage(FakeTransport::Outcome first) {
+        transport.Script(Url(QStringLiteral("shared.bin")), {first});
+        Serve(QStringLiteral("shared.bin"), "body");
+        ASSERT_TRUE(Add(QStringLiteral("A"), QStringLiteral("shared.bin")));
+        ASSERT_TRUE(Add(QStringLiteral("B"), QStringLiteral("shared.bin")));
+        manager->StartQueued();
+        ASSERT_TRUE(WaitHeld(1));
     }
 
     TempDir dir;
@@ -147,10 +159,17 @@ TEST_F(DownloadManagerTest, OutcomesOfAnAttempt) {
         QByteArray served;  // body written on success
         QStringList expected;
         bool fileKept;
+        QString received{};  // the digest of what the transfer wrote, when it reports one
     };
     const Case cases[] = {
         {"verified", 0, "body", {"Progress S 1 0 100", "Progress S 2 0 100", "AllDone"}, true},
         {"md5 mismatch", 0, "tampered", {"Progress S 2 0 100", "AllDone"}, false},
+        // The digest taken while writing decides; the file is not read back.
+        {"written whole", 0, "tampered",
+         {"Progress S 1 0 100", "Progress S 2 0 100", "AllDone"}, true, Md5Hex("body")},
+        {"written whole, wrong", 0, "body", {"Progress S 2 0 100", "AllDone"}, false,
+         Md5Hex("tampered")},
+        {"cannot write", HTTP_WRITE_FAILED, {}, {"Progress S 2 0 100", "AllDone"}, false},
         {"name not resolved",
          -7,
          {},
@@ -164,7 +183,9 @@ TEST_F(DownloadManagerTest, OutcomesOfAnAttempt) {
         SCOPED_TRACE(c.name);
         view.Clear();
         const QString name = QStringLiteral("%1.bin").arg(c.name);
-        transport.Script(Url(name), {{c.result, c.served, false}});
+        FakeTransport::Outcome outcome{c.result, c.served, false};
+        outcome.receivedMd5 = c.received;
+        transport.Script(Url(name), {outcome});
         Serve(QStringLiteral("next.bin"), "next");
         ASSERT_TRUE(Add(QStringLiteral("S"), name));
         ASSERT_TRUE(manager->AddDownload(
@@ -179,6 +200,56 @@ TEST_F(DownloadManagerTest, OutcomesOfAnAttempt) {
         EXPECT_EQ(QFileInfo::exists(Path(name)), c.fileKept);
         EXPECT_EQ(transport.Attempts().count(Url(name)), 1);  // never tried again by the job
     }
+}
+
+TEST_F(DownloadManagerTest, SeriesTickedAgainWhileItsCancelledJobWindsDown) {
+    FakeTransport::Outcome slowToStop{0, "body", true};
+    slowToStop.windDownMs = 300;
+    transport.Script(Url(QStringLiteral("a.bin")), {slowToStop});
+    Serve(QStringLiteral("a.bin"), "body");
+    ASSERT_TRUE(Add(QStringLiteral("S"), QStringLiteral("a.bin")));
+    manager->StartQueued();
+    ASSERT_TRUE(WaitHeld(1));
+    manager->CancelSeries(QStringLiteral("S"));
+    // Ticked again before the cancelled transfer has ended: queued behind it, not lost.
+    ASSERT_TRUE(Add(QStringLiteral("S"), QStringLiteral("a.bin")));
+    EXPECT_EQ(manager->QueuedJobs(), QStringList({QStringLiteral("S")}));
+    manager->StartQueued();
+    EXPECT_EQ(manager->RunningCount(), 1) << "the new job waits for the old one";
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("Progress S 2 0 100")));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(view.Outcomes(),
+              QStringList({QStringLiteral("Progress S 4 0 100"), QStringLiteral("Progress S 1 0 100"),
+                           QStringLiteral("Progress S 2 0 100"), QStringLiteral("AllDone")}));
+    EXPECT_EQ(transport.Attempts().size(), 2);
+    EXPECT_EQ(transport.MaxConcurrent(), 1);
+}
+
+TEST_F(DownloadManagerTest, SeriesSharingAnImageFetchItOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartSharedImage({0, "body", true}));
+    EXPECT_EQ(manager->RunningCount(), 2);
+    // B's worker waits for the file instead of opening it a second time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(transport.Attempts().size(), 1);
+    transport.ReleaseHeld();
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("AllDone")));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(transport.Attempts().size(), 1);
+    EXPECT_EQ(transport.MaxConcurrent(), 1);
+    QStringList adopted = client.Adopted();
+    adopted.sort();
+    EXPECT_EQ(adopted, QStringList({QStringLiteral("A shared.bin"), QStringLiteral("B shared.bin")}));
+    EXPECT_EQ(view.Count(QStringLiteral("Progress B 1 0 100")), 1);
+}
+
+TEST_F(DownloadManagerTest, SeriesWaitingForASharedImageTakesOverWhenItFails) {
+    ASSERT_NO_FATAL_FAILURE(StartSharedImage({HTTP_CANNOT_CONNECT, {}, true}));
+    transport.ReleaseHeld();
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("AllDone")));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(transport.Attempts().size(), 2);
+    EXPECT_EQ(transport.MaxConcurrent(), 1);
+    EXPECT_EQ(client.Adopted().size(), 1);
 }
 
 TEST_F(DownloadManagerTest, CancelOfQueuedAndOfflineSeries) {

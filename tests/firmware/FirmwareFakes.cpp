@@ -150,11 +150,15 @@ int FakeTransport::FetchImage(DownloadItem& item, const QString&, int32_t laterB
         while (!stoppedNow() && std::chrono::steady_clock::now() < deadline)
             wake_.wait_for(guard, std::chrono::milliseconds(2));
         const bool stopped = stoppedNow();
+        guard.unlock();
+        if (stopped && outcome.windDownMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(outcome.windDownMs));
         --held_;
         if (!stopped || item.Cancel) return -6;
         if (!item.Space) return -9;
     }
     if (outcome.result == 0) WriteFile(item.LocalPath, ImageFile(outcome.body));
+    item.ReceivedMd5 = outcome.result == 0 ? outcome.receivedMd5 : QString();
     return outcome.result;
 }
 

@@ -67,6 +67,10 @@ public:
         // Hold the transfer until the item is cancelled (-6) or loses its space flag (-9).
         bool holdUntilStopped = false;
         int delayMs = 0;  // real time the transfer takes
+        // Real time a held transfer takes to end once it is stopped.
+        int windDownMs = 0;
+        // The digest the transfer reports for what it wrote (empty: none, verified from disk).
+        QString receivedMd5{};
     };
 
     void SetCatalogue(int result, const QString& text);

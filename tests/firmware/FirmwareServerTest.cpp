@@ -274,4 +274,79 @@ TEST_F(FirmwareServerTest, FullDiskStopsTheTransferWhichResumesLater) {
     ExpectResumed(image, partial);
 }
 
+TEST_F(FirmwareServerTest, ImageRepublishedShorterIsFetchedAgainWhole) {
+    const auto image = ServeOne(50000, FirmwareServer::Fault::None);
+    // Left from the longer image once published under the same name.
+    QByteArray stale = ImageFile(RandomBytes(90000)).left(60004);
+    WriteFile(Stored(QStringLiteral("a.bin")), stale);
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 1);
+    const auto requests = server.RequestsFor(QStringLiteral("a.bin"));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=60000-");
+    EXPECT_EQ(requests[1].HeaderCount("Range"), 0);
+    EXPECT_EQ(ReadFile(Stored(QStringLiteral("a.bin"))), ImageFile(image.body));
+}
+
+TEST_F(FirmwareServerTest, TwoSeriesSharingAnImageFetchItOnceAndBothEndLatest) {
+    auto a = MakeImage(QStringLiteral("A"), QStringLiteral("MA"), QStringLiteral("shared.bin"),
+                       32 * 1024 * 1024);
+    auto b = a;
+    b.series = QStringLiteral("B");
+    b.model = QStringLiteral("MB");
+    server.Add(a);
+    server.Add(b);
+    server.PublishCatalogue();
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.AddSelection(QStringLiteral("A"));
+    lib.control.AddSelection(QStringLiteral("B"));
+    lib.control.DownloadSelected();
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("AllDone"), 1, std::chrono::seconds(120)));
+    ASSERT_TRUE(lib.WaitIdle());
+    EXPECT_EQ(server.RequestsFor(QStringLiteral("shared.bin")).size(), 1u);
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 1);
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress B 1 0 100")), 1);
+    EXPECT_FALSE(lib.firmware.SeriesNeedsDownload(QStringLiteral("A")));
+    EXPECT_FALSE(lib.firmware.SeriesNeedsDownload(QStringLiteral("B")));
+    EXPECT_EQ(ReadFile(Stored(QStringLiteral("shared.bin"))), ImageFile(a.body));
+}
+
+TEST_F(FirmwareServerTest, FileNamesThatNeedEncodingAreFetchedByTheirName) {
+    const QStringList names = {QStringLiteral("fw 2.bin"), QStringLiteral("fw#2.bin"),
+                               QStringLiteral("fw?2.bin"), QStringLiteral("100%.bin"),
+                               QStringLiteral("caf\u00e9.bin")};
+    std::vector<FirmwareServer::Image> images;
+    for (const QString& name : names) {
+        images.push_back(MakeImage(QStringLiteral("A"), name, name, 1000 + int(images.size())));
+        server.Add(images.back());
+    }
+    server.PublishCatalogue();
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), int(names.size()));
+    for (const auto& image : images) {
+        EXPECT_EQ(server.RequestsFor(image.fileName).size(), 1u) << image.fileName.toStdString();
+        EXPECT_EQ(ReadFile(Stored(image.fileName)), ImageFile(image.body));
+    }
+}
+
+TEST_F(FirmwareServerTest, MissingStorageFolderFailsTheImageOnce) {
+    ServeOne(5000, FirmwareServer::Fault::None);
+    const QString missing = dir.File(QStringLiteral("not/there"));
+    FirmwareLibrary lib(missing, server.BaseUrl(), fast);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 2 0 100")));
+    EXPECT_EQ(lib.view.Count(QStringLiteral("Progress A 1 0 100")), 0);
+    EXPECT_EQ(server.RequestsFor(QStringLiteral("a.bin")).size(), 1u) << "not retried for ever";
+    EXPECT_TRUE(lib.firmware.SeriesNeedsDownload(QStringLiteral("A")));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 }  // namespace

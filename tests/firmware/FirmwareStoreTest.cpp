@@ -240,6 +240,29 @@ TEST_F(StoreTest, DownloadInfoAndStoredPath) {
     EXPECT_FALSE(manager->GetDownloadInfo(A, 2, untouched));
     EXPECT_EQ(untouched.Model, QStringLiteral("keep"));
 
+    // The file name is one percent-encoded path segment; plain names go out as they are.
+    const struct {
+        const char* name;
+        const char* urlEnd;
+    } names[] = {{"kx740_310.bin", "/kx740_310.bin"},
+                 {"fw 2.bin", "/fw%202.bin"},
+                 {"fw#2.bin", "/fw%232.bin"},
+                 {"fw?2.bin", "/fw%3F2.bin"},
+                 {"100%.bin", "/100%25.bin"},
+                 {"caf\xc3\xa9.bin", "/caf%C3%A9.bin"},
+                 {"a+b(1)~,v=2;x@y&z!$'*.bin", "/a+b(1)~,v=2;x@y&z!$'*.bin"}};
+    for (const auto& n : names) {
+        r.LatestFWVer = QString::fromUtf8(n.name);
+        r.LatestFilename = QString::fromUtf8(n.name);
+        manager->MergeCatalogueEntry(QStringLiteral("Names"), r);
+        FirmwareDownloadInfo named;
+        const int last = manager->GetRecordCount(QStringLiteral("Names")) - 1;
+        ASSERT_TRUE(manager->GetDownloadInfo(QStringLiteral("Names"), last, named)) << n.name;
+        EXPECT_EQ(named.URL, QStringLiteral("https://fw.example.test/base") + QLatin1String(n.urlEnd))
+            << n.name;
+        EXPECT_EQ(named.LocalPath, dir.File(QString::fromUtf8(n.name)));
+    }
+
     QString path;
     ASSERT_TRUE(manager->GetStoredPath(A, 0, path));
     EXPECT_EQ(path, dir.File(QStringLiteral("old.bin")));
@@ -275,6 +298,8 @@ TEST_F(StoreTest, CompletenessFollowsTheFiles) {
     r.StoredFilename = QStringLiteral("a.bin");
     manager->MergeCatalogueEntry(A, r);
     EXPECT_FALSE(manager->IsSeriesComplete(A));
+    WriteFile(dir.File(QStringLiteral("a.bin")), ImageFile("image").chopped(1));
+    EXPECT_FALSE(manager->IsSeriesComplete(A)) << "a torn image is no stored image";
     PutImage(QStringLiteral("a.bin"), "a");
     EXPECT_TRUE(manager->IsSeriesComplete(A));
     EXPECT_FALSE(manager->IsSeriesComplete(QStringLiteral("none")));
@@ -292,6 +317,8 @@ TEST_F(StoreTest, FindFirmwareForCamera) {
         r.StoredFilename = file;
         manager->MergeCatalogueEntry(series, r);
     };
+    for (const char* file : {"x.bin", "a.bin", "b.bin", "c.bin"})
+        PutImage(QString::fromLatin1(file), file);
     const QString quorvane = QStringLiteral("Quorvane-74xR");
     add(QStringLiteral("S0"), QStringLiteral("Other"), quorvane, QStringLiteral("0.1"),
         QStringLiteral("x.bin"));
@@ -310,6 +337,22 @@ TEST_F(StoreTest, FindFirmwareForCamera) {
     EXPECT_EQ(versions, QStringList({QStringLiteral("1.10"), QStringLiteral("1.9")}));
     EXPECT_EQ(paths,
               QStringList({dir.File(QStringLiteral("a.bin")), dir.File(QStringLiteral("b.bin"))}));
+
+    // An image whose file is partial, over-long or gone is never offered to a camera.
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: no file
+    } torn[] = {{"partial", ImageFile("image a").chopped(2)},
+                {"over-long", ImageFile("image a") + "x"},
+                {"prefix only", ImageFile("image a").left(4)},
+                {"missing", QByteArray()}};
+    for (const auto& t : torn) {
+        QFile::remove(dir.File(QStringLiteral("a.bin")));
+        if (!t.bytes.isEmpty()) WriteFile(dir.File(QStringLiteral("a.bin")), t.bytes);
+        QStringList v, p;
+        ASSERT_TRUE(manager->FindFirmwareForCamera(quorvane, QStringLiteral("H1"), quorvane, v, p));
+        EXPECT_EQ(v, QStringList({QStringLiteral("1.9")})) << t.name;
+    }
 
     QStringList v2, p2;
     EXPECT_FALSE(manager->FindFirmwareForCamera(quorvane, QStringLiteral("H2"), quorvane, v2, p2));
@@ -355,6 +398,50 @@ TEST_F(StoreTest, CompletedDownloadOfASharedFileUpdatesBothRecords) {
         ReadFile(dir.File(QStringLiteral("firmware.xml"))).contains("Filename=\"new.bin\""));
     Q_UNUSED(oldShared);
     Q_UNUSED(oldOwn);
+}
+
+TEST_F(StoreTest, FinishedImageIsCreditedToTheRecordsThatNameIt) {
+    // Two records that differ only in their product name, each with its own file (the product
+    // rule of FindFirmwareForCamera implies them), and a third that shares the first file.
+    Make();
+    const auto add = [&](const QString& series, const QString& product, const QString& model,
+                         const QString& file) {
+        FirmwareRecord r;
+        r.ProductName = product;
+        r.Model = model;
+        r.HWVer = QStringLiteral("V2");
+        r.LatestFWVer = QStringLiteral("3.1.0");
+        r.LatestFilename = file;
+        r.LatestMD5 = Md5Hex(file.toUtf8());
+        manager->MergeCatalogueEntry(series, r);
+    };
+    const QString model = QStringLiteral("Quorvane-74xR");
+    add(QStringLiteral("KX"), QStringLiteral("KX-740R"), model, QStringLiteral("kx740_310.bin"));
+    add(QStringLiteral("KX"), QStringLiteral("KX-740Rp"), model, QStringLiteral("kx740p_310.bin"));
+    add(QStringLiteral("Other"), QStringLiteral("KX-740R"), QStringLiteral("Q2"),
+        QStringLiteral("kx740_310.bin"));
+    PutImage(QStringLiteral("kx740_310.bin"), "kx740_310.bin");
+
+    manager->OnDownloadCompleted(QStringLiteral("KX"), model, QStringLiteral("V2"),
+                                 QStringLiteral("3.1.0"), dir.File(QStringLiteral("kx740_310.bin")));
+    EXPECT_EQ(Record(QStringLiteral("KX"), 0)->StoredFilename, QStringLiteral("kx740_310.bin"));
+    EXPECT_EQ(Record(QStringLiteral("KX"), 0)->StoredMD5, Md5Hex("kx740_310.bin"));
+    EXPECT_EQ(Record(QStringLiteral("KX"), 1)->StoredFilename, QString());
+    EXPECT_EQ(Record(QStringLiteral("Other"), 0)->StoredFilename, QStringLiteral("kx740_310.bin"));
+    EXPECT_FALSE(manager->NeedsDownload(QStringLiteral("KX"), 0));
+    EXPECT_TRUE(manager->NeedsDownload(QStringLiteral("KX"), 1));
+    QStringList versions, paths;
+    ASSERT_TRUE(manager->FindFirmwareForCamera(model, QStringLiteral("V2"),
+                                               QStringLiteral("KX-740R"), versions, paths));
+    EXPECT_EQ(paths, QStringList({dir.File(QStringLiteral("kx740_310.bin"))}));
+
+    // The second file, confirmed later, goes to its own record only.
+    PutImage(QStringLiteral("kx740p_310.bin"), "kx740p_310.bin");
+    manager->OnDownloadCompleted(QStringLiteral("KX"), model, QStringLiteral("V2"),
+                                 QStringLiteral("3.1.0"), dir.File(QStringLiteral("kx740p_310.bin")));
+    EXPECT_EQ(Record(QStringLiteral("KX"), 0)->StoredFilename, QStringLiteral("kx740_310.bin"));
+    EXPECT_EQ(Record(QStringLiteral("KX"), 1)->StoredFilename, QStringLiteral("kx740p_310.bin"));
+    EXPECT_TRUE(manager->IsSeriesComplete(QStringLiteral("KX")));
 }
 
 TEST_F(StoreTest, CompletedDownloadElsewhereIsCopiedIn) {

@@ -1,8 +1,17 @@
 // The file sink on disk: image file format, resume, restart and the ends of a transfer.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QDir>
 #include <QtEndian>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
 
 #include "firmware/DownloadItem.h"
 #include "net/HttpDownload.h"
@@ -29,6 +38,10 @@ QByteArray Prefix(quint32 announced) {
 
 QByteArray StoredFile(const QByteArray& image) { return Prefix(image.size()) + image; }
 
+QString Md5(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -40,15 +53,49 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs `body` in a child process with a mount namespace of its own, in which `folder` is a fresh
+// tmpfs of `bytes` (read-only when asked); the machine's mounts stay untouched. Nothing when no
+// namespace can be made (not root).
+std::optional<int> InOwnTmpfs(const QString& folder, size_t bytes, bool readOnly,
+                              const std::function<int()>& body) {
+    constexpr int kNoNamespace = 1000;
+    int channel[2];
+    if (pipe(channel) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        int result = kNoNamespace;
+        const QByteArray where = QFile::encodeName(folder);
+        const std::string options = "size=" + std::to_string(bytes);
+        if (unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("tmpfs", where.constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                  options.c_str()) == 0)
+            result = body();
+        const bool sent = write(channel[1], &result, sizeof result) == sizeof result;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    int result = kNoNamespace;
+    const bool received = read(channel[0], &result, sizeof result) == sizeof result;
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    if (!received || result == kNoNamespace) return std::nullopt;
+    return result;
+}
+
 class FileSink : public testing::Test {
 protected:
     void SetUp() override { ClearProxyEnvironment(); }
 
-    int Download(const QString& url, DownloadItem* item = nullptr) {
+    // `md5`: what the sink hashed while writing.
+    int Download(const QString& url, DownloadItem* item = nullptr, QString* md5 = nullptr) {
         CHTTPDownload sink;
         sink.item = item;
         QString target = path;
-        return HttpFetch(kTimeoutMs, sink, {}, {}, url, target, true);
+        const int result = HttpFetch(kTimeoutMs, sink, {}, {}, url, target, true);
+        if (md5) *md5 = sink.ReceivedMd5();
+        return result;
     }
 
     TempDir dir;
@@ -69,8 +116,10 @@ TEST_P(FileSinkStart, EndsWithTheWholeImage) {
     if (c.initial) WriteFile(path, c.initial(image));
     TestHttpServer server;
     server.Serve("/image.bin", image);
-    ASSERT_EQ(Download(server.Url("/image.bin")), HTTP_OK);
+    QString md5;
+    ASSERT_EQ(Download(server.Url("/image.bin"), nullptr, &md5), HTTP_OK);
     EXPECT_EQ(ReadFile(path), StoredFile(image));  // 5,004 bytes, 5,000 little-endian first
+    EXPECT_EQ(md5, Md5(image)) << "a resumed part is hashed with the rest";
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].Header("Range"), c.expectedRange);
 }
@@ -94,9 +143,88 @@ TEST_F(FileSink, RangeIgnoredByTheServerStartsTheFileOver) {
     route.body = image;
     route.range = Route::Range::Ignore;
     server.Serve("/image.bin", route);
-    ASSERT_EQ(Download(server.Url("/image.bin")), HTTP_OK);
+    QString md5;
+    ASSERT_EQ(Download(server.Url("/image.bin"), nullptr, &md5), HTTP_OK);
     EXPECT_EQ(server.Requests()[0].Header("Range"), "bytes=2000-");
     EXPECT_EQ(ReadFile(path), StoredFile(image));
+    EXPECT_EQ(md5, Md5(image));
+}
+
+TEST_F(FileSink, BodyOfUnannouncedLengthGetsItsLengthAtTheEnd) {
+    TestHttpServer server;
+    Route route;
+    route.body = image;
+    route.delivery = Route::Delivery::Chunked;
+    server.Serve("/image.bin", route);
+    QString md5;
+    ASSERT_EQ(Download(server.Url("/image.bin"), nullptr, &md5), HTTP_OK);
+    EXPECT_EQ(ReadFile(path), StoredFile(image));
+    EXPECT_EQ(md5, Md5(image));
+}
+
+TEST_F(FileSink, BodyPastItsAnnouncedLengthIsStoppedAndDropped) {
+    TestHttpServer server;
+    // A 206 that runs past the length the partial file announces.
+    WriteFile(path, Prefix(3000) + image.left(2000));
+    server.Serve("/image.bin", image);
+    QString md5 = QStringLiteral("unset");
+    EXPECT_EQ(Download(server.Url("/image.bin"), nullptr, &md5), HTTP_FAILED);
+    EXPECT_EQ(server.Requests()[0].Header("Range"), "bytes=2000-");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(md5, QString());
+
+    // An endless body without a length: bounded by twice the catalogue size plus the slack.
+    Route endless;
+    endless.body = Image(static_cast<int>(CHTTPDownload::kUnannouncedSlackBytes) + 2 * 1000 + 1);
+    endless.delivery = Route::Delivery::Chunked;
+    server.Serve("/endless.bin", endless);
+    DownloadItem item;
+    item.Size = 1000;
+    EXPECT_EQ(Download(server.Url("/endless.bin"), &item), HTTP_FAILED);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(FileSink, StorageThatCannotBeWrittenFailsTheTransfer) {
+    TestHttpServer server;
+    server.Serve("/image.bin", image);
+    path = dir.File("missing/image.bin");
+    EXPECT_EQ(Download(server.Url("/image.bin")), HTTP_WRITE_FAILED);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(FileSink, FullOrReadOnlyStorageEndsTheTransfer) {
+    TestHttpServer server;
+    server.Serve("/big.bin", Image(300000));
+    const QString folder = dir.File("volume");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    path = folder + "/big.bin";
+    const struct {
+        const char* name;
+        bool readOnly;
+        int expected;
+    } cases[] = {{"disk full mid-transfer", false, HTTP_STOPPED},
+                 {"read-only folder", true, HTTP_WRITE_FAILED}};
+    for (const auto& c : cases) {
+        const auto result = InOwnTmpfs(folder, 64 * 1024, c.readOnly,
+                                       [&] { return Download(server.Url("/big.bin")); });
+        if (!result) GTEST_SKIP() << "needs root for a mount namespace";
+        EXPECT_EQ(*result, c.expected) << c.name;
+    }
+}
+
+TEST_F(FileSink, RepublishedShorterImageStartsOver) {
+    // The partial file announces more than the server holds now: its Range gets 416.
+    WriteFile(path, Prefix(90000) + Image(60000));
+    TestHttpServer server;
+    server.Serve("/image.bin", image);
+    QString md5;
+    ASSERT_EQ(Download(server.Url("/image.bin"), nullptr, &md5), HTTP_OK);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=60000-");
+    EXPECT_EQ(requests[1].HeaderCount("Range"), 0);
+    EXPECT_EQ(ReadFile(path), StoredFile(image));
+    EXPECT_EQ(md5, Md5(image));
 }
 
 TEST_F(FileSink, InterruptedTransferKeepsWholeChunksAndResumes) {

@@ -93,6 +93,11 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()),
     Start();
 }
 
+TestHttpServer::TestHttpServer(const std::string& bindAddress)
+    : server_(std::make_unique<httplib::Server>()), tls_(false), bindAddress_(bindAddress) {
+    Start();
+}
+
 TestHttpServer::TestHttpServer(const TlsFiles& tls)
     : server_(std::make_unique<httplib::SSLServer>(QFile::encodeName(tls.certFile).constData(),
                                                    QFile::encodeName(tls.keyFile).constData())),
@@ -113,7 +118,7 @@ void TestHttpServer::Start() {
     });
     server_->Get(".*", dispatch);
     server_->Post(".*", dispatch);
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = server_->bind_to_any_port(bindAddress_);
     if (port_ <= 0) throw std::runtime_error("test server cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -235,6 +240,13 @@ void TestHttpServer::Answer(const Route& route, const httplib::Request& request,
     response.status = route.status;
     size_t start = 0;
     const size_t size = BodySize(route);
+    if (route.range == Route::Range::Honour && route.status == 200 &&
+        RangeStart(request.get_header_value("Range"), start) && start >= size) {
+        // A range that starts past the end cannot be satisfied.
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
     if (route.range == Route::Range::Honour && route.status == 200 &&
         RangeStart(request.get_header_value("Range"), start) && start < size) {
         response.status = 206;

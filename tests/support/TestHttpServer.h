@@ -50,7 +50,8 @@ struct Route {
     QByteArray body;
     QString file;  // when set, the body is streamed from this file (large bodies)
     std::string contentType = "application/octet-stream";
-    Range range = Range::Honour;  // "Range: bytes=N-" answered with 206 and Content-Range
+    // "Range: bytes=N-" answered with 206 and Content-Range, or 416 when N is past the end
+    Range range = Range::Honour;
     Auth auth = Auth::None;       // 401 with a challenge until the credentials match
     std::string user;
     std::string password;
@@ -71,6 +72,8 @@ public:
 
     TestHttpServer();                              // plain HTTP
     explicit TestHttpServer(const TlsFiles& tls);  // HTTPS with that certificate
+    // Plain HTTP on another address of this machine (a namespace's own address).
+    explicit TestHttpServer(const std::string& bindAddress);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -103,6 +106,7 @@ private:
 
     std::unique_ptr<httplib::Server> server_;
     const bool tls_;
+    const std::string bindAddress_ = "127.0.0.1";
     int port_ = 0;
     std::thread thread_;
 
