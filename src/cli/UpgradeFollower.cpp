@@ -108,6 +108,7 @@ std::vector<CameraOutcome> UpgradeFollower::Run() {
             outcome.finished = row->finished;
             outcome.stopped = interrupted_ && row->result == HTTP_CANCELLED;
             outcome.seconds = static_cast<double>(row->endedMs - row->startedMs) / 1000.0;
+            outcome.versionAfter = session_.M().Upgrades()->VersionAfterUpgrade(camera.key);
         } else {
             outcome.result = HTTP_FAILED;
         }

@@ -14,7 +14,11 @@ void CameraList::AddOrUpdate(const QString& key, const CameraRecord& record) {
         const QString password = stored.password;
         const int sightings = stored.sightings;
         const bool cgiReachable = stored.cgiReachable;
+        const QString firmwareVersion = stored.firmwareVersion;
         MergeRecord(stored, record);
+        // A report that could not read the version (a dome with a password of its own) does
+        // not make a known one unknown.
+        if (stored.firmwareVersion.isEmpty()) stored.firmwareVersion = firmwareVersion;
         stored.sightings = sightings + 1;
         stored.cgiReachable = cgiReachable;
         if (!userName.isEmpty()) stored.userName = userName;
@@ -65,7 +69,9 @@ void CameraList::RemoveCamera(const QString& key) {
     std::lock_guard guard(lock_);
     order_.removeAll(key);
     auto found = store_.find(key);
-    if (found != store_.end()) found->second.sightings = 0;
+    if (found == store_.end()) return;
+    found->second.sightings = 0;
+    found->second.firmwareVersion.clear();
 }
 
 int CameraList::IsSelected(const QString& key) const {
@@ -92,6 +98,17 @@ int CameraList::CountSelected() const {
         if (found != store_.end() && found->second.selected == 1) ++count;
     }
     return count;
+}
+
+QList<std::pair<QString, CameraRecord>> CameraList::SelectedRecords() const {
+    std::lock_guard guard(lock_);
+    QList<std::pair<QString, CameraRecord>> selected;
+    for (const QString& key : order_) {
+        auto found = store_.find(key);
+        if (found != store_.end() && found->second.selected == 1)
+            selected.append({key, found->second});
+    }
+    return selected;
 }
 
 int CameraList::OrderCount() const {

@@ -199,7 +199,9 @@ void SetBodyOptions(CURL* easy, const HttpTransportRequest& request, Exchange& e
 
 // Drives the transfer so that a pause longer than the time-out in either direction ends it.
 // Returns the transfer's libcurl result; `inactive` tells a time-out of our own.
-CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool& inactive) {
+CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool limitWholeExchange,
+                 bool& inactive) {
+    const uint64_t startMs = NowMs();
     CURLM* multi = curl_multi_init();
     curl_multi_add_handle(multi, easy);
     CURLcode result = CURLE_FAILED_INIT;
@@ -215,7 +217,9 @@ CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool& inactive) 
         }
         int waitMs = kPollStepMs;
         if (timeoutMs > 0) {
-            const uint64_t idleMs = NowMs() - exchange.lastActivityMs;
+            const uint64_t now = NowMs();
+            const uint64_t idleMs =
+                limitWholeExchange ? now - startMs : now - exchange.lastActivityMs;
             if (idleMs >= static_cast<uint64_t>(timeoutMs)) {
                 inactive = true;
                 break;
@@ -262,7 +266,8 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
 
     bool inactive = false;
-    const CURLcode result = Perform(easy, exchange, request.timeoutMs, inactive);
+    const CURLcode result =
+        Perform(easy, exchange, request.timeoutMs, request.limitWholeExchange, inactive);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
 

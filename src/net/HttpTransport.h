@@ -46,6 +46,9 @@ struct HttpTransportRequest {
     QString userName;           // both empty: no credentials
     QString password;
     int timeoutMs = 30000;  // connect time-out and inactivity limit; 0 or less: curl's defaults
+    // true: `timeoutMs` also bounds the whole exchange (HTTP_TIMEOUT past it), so that a peer
+    // that trickles its answer cannot hold the caller. For small answers only, never transfers.
+    bool limitWholeExchange = false;
     // true: the peer's certificate chain and name are verified (against FirmwareCaBundle() when
     // set, else the system's trust store). false: the camera tolerance - unknown CA, expired
     // certificate and wrong name are accepted.

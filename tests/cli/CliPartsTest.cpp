@@ -181,7 +181,7 @@ TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {
     const QStringList lines = OutcomeCsv({upgraded, refused}).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);  // header, two cameras, nothing after the last line end
     EXPECT_TRUE(lines[3].isEmpty());
-    EXPECT_EQ(lines[0], QStringLiteral("mac,address,model,version_before,result,status,seconds"));
+    EXPECT_EQ(lines[0], QStringLiteral("mac,address,model,version_before,result,status,seconds,version_after"));
     EXPECT_EQ(lines[1], QStringLiteral("00:11:22:33:44:01,10.0.0.7,\"QC-3120, \"\"outdoor\"\"\","
                                        "v2.3.7.8,0,Success,12.3"));
     const QJsonObject document = UpgradeDocument({upgraded, latest}, false);

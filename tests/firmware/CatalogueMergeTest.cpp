@@ -113,7 +113,11 @@ TEST_F(CatalogueMergeTest, FileNamesWithAPathAreSkipped) {
     LoadTwoSeries();
     WriteFile(dir.Path() + QStringLiteral("/../victim.bin"), "v");
     QStringList entries;
-    for (const char* name : {"..\\victim.bin", "../victim.bin", "sub/x.bin", "c:x.bin", "..", "."})
+    // A quote or a line break would reshape the multipart header of every upload of the image;
+    // the store file and the trace log are the program's own.
+    for (const char* name : {"..\\victim.bin", "../victim.bin", "sub/x.bin", "c:x.bin", "..", ".",
+                             "a&quot;.bin", "a&#13;&#10;X-Evil: 1.bin", "a&#9;b.bin",
+                             "firmware.xml", "trace.log"})
         entries.append(Entry(QStringLiteral("Evil"), M, M, H, QString::fromLatin1(name),
                              QString::fromLatin1(name), md5a, 1));
     entries.append(Entry(A, M, M, H, QStringLiteral("1"), QStringLiteral("a.bin"), md5a, 7));
