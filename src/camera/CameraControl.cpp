@@ -124,6 +124,11 @@ void CameraControl::StartIdentification() {
             std::lock_guard guard(lock_);
             for (CCameraView* view : viewList_) view->AddUpgradeRow(stored);
         }
+        // The user's password must not reach whichever of the two addresses is the impostor.
+        if (stored.addressConflict) {
+            FinishEvaluation(key, true, CAMERA_ADDRESS_CONFLICT);
+            continue;
+        }
         identifications_.Enter();
         try {
             std::thread([this, key, record = stored] {
@@ -211,7 +216,10 @@ bool CameraControl::RecheckCamera(const QString& key) {
         if (broadcastSearch_->GetRunningCount() == 0) broadcastSearch_->Start();
     }
     CameraRecord stored;
-    if (!cameraList_ || !cameraList_->FindCamera(key, &stored) || stored.sightings < 2) return false;
+    // Back on two addresses at once: one of them is not the camera.
+    if (!cameraList_ || !cameraList_->FindCamera(key, &stored) || stored.sightings < 2 ||
+        stored.addressConflict)
+        return false;
     const WebEndpoint endpoint = GetWebEndpoint(stored);
     if (upgradeManager_)
         upgradeManager_->ReportCameraBack(key, endpoint.scheme, endpoint.host, endpoint.port,

@@ -11,6 +11,7 @@
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
 #include "net/ResultCodes.h"
+#include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeThreads.h"
 

@@ -15,7 +15,11 @@ void CameraList::AddOrUpdate(const QString& key, const CameraRecord& record) {
         const int sightings = stored.sightings;
         const bool cgiReachable = stored.cgiReachable;
         const QString firmwareVersion = stored.firmwareVersion;
+        const bool conflict =
+            stored.addressConflict || (sightings > 0 && !record.host.isEmpty() &&
+                                       !stored.host.isEmpty() && record.host != stored.host);
         MergeRecord(stored, record);
+        stored.addressConflict = conflict;
         // A report that could not read the version (a dome with a password of its own) does
         // not make a known one unknown.
         if (stored.firmwareVersion.isEmpty()) stored.firmwareVersion = firmwareVersion;
@@ -62,7 +66,10 @@ bool CameraList::WriteProbeResults(const QString& key, const CameraRecord& probe
 void CameraList::ResetSightings() {
     std::lock_guard guard(lock_);
     order_.clear();
-    for (auto& [key, record] : store_) record.sightings = 0;
+    for (auto& [key, record] : store_) {
+        record.sightings = 0;
+        record.addressConflict = false;
+    }
 }
 
 void CameraList::RemoveCamera(const QString& key) {
@@ -72,6 +79,7 @@ void CameraList::RemoveCamera(const QString& key) {
     if (found == store_.end()) return;
     found->second.sightings = 0;
     found->second.firmwareVersion.clear();
+    found->second.addressConflict = false;
 }
 
 int CameraList::IsSelected(const QString& key) const {

@@ -23,7 +23,8 @@ public:
     // firmwareVersion, cgiReachable) from a probed copy back into the stored record.
     bool WriteProbeResults(const QString& key, const CameraRecord& probed);
     void ResetSightings();
-    // Also forgets the firmware version: the camera must tell it again when it is found again.
+    // Also forgets the firmware version and an address conflict: the camera must tell them again
+    // when it is found again.
     void RemoveCamera(const QString& key);
     int IsSelected(const QString& key) const;
     void SetCredentials(const QString& key, const QString& userName, const QString& password,

@@ -336,4 +336,28 @@ TEST_F(CameraControlFixture, IdentificationEndingDuringTheExitHandsOverNothing) 
     EXPECT_TRUE(camera.Calls().empty()) << "no procedure started";
 }
 
+TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesGetsNoCredentials) {
+    std::atomic<int> identified{0};
+    control->SetIdentifier([&](CameraRecord&, QString&, QString&) {
+        ++identified;
+        return HTTP_OK;
+    });
+    CameraRecord impostor = Camera("m1", "QC-100", "1.0");
+    impostor.host = QStringLiteral("10.0.0.66");
+    Discover({Camera("m1", "QC-100", "1.2"), impostor});
+    control->SetCameraCredentials("m1", "admin", "secret", 1);
+    control->StartIdentification();
+    ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
+    EXPECT_EQ(view.Count(QStringLiteral("Notice m1 32 0 100 %1").arg(CAMERA_ADDRESS_CONFLICT)), 1);
+    EXPECT_EQ(identified.load(), 0) << "no probe carried the password to either address";
+    EXPECT_TRUE(camera.Calls().empty());
+    // Nor does a camera on two addresses count as back after a reboot.
+    EXPECT_FALSE(control->RecheckCamera("m1"));
+    // A camera that moved after it was forgotten is no conflict.
+    control->RemoveCamera("m1");
+    control->OnCameraFound(impostor);
+    control->OnCameraFound(impostor);
+    EXPECT_TRUE(control->RecheckCamera("m1"));
+}
+
 }  // namespace

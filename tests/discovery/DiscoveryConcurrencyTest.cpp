@@ -22,6 +22,7 @@ namespace {
 ReplyBuffer Reply(const QByteArray& text) {
     ReplyBuffer reply;
     std::memcpy(reply.bytes.data(), text.constData(), static_cast<size_t>(text.size()) + 1);
+    reply.source = 0x7F000001;  // 127.0.0.1, where the simulated cameras answer
     return reply;
 }
 
