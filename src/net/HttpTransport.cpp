@@ -199,8 +199,12 @@ void SetBodyOptions(CURL* easy, const HttpTransportRequest& request, Exchange& e
 
 // Drives the transfer so that a pause longer than the time-out in either direction ends it.
 // Returns the transfer's libcurl result; `inactive` tells a time-out of our own.
+thread_local const std::atomic<bool>* threadStopFlag = nullptr;
+
+bool StopRequestedOnThisThread() { return threadStopFlag != nullptr && threadStopFlag->load(); }
+
 CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool limitWholeExchange,
-                 bool& inactive) {
+                 bool& inactive, bool& stopped) {
     const uint64_t startMs = NowMs();
     CURLM* multi = curl_multi_init();
     curl_multi_add_handle(multi, easy);
@@ -213,6 +217,10 @@ CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool limitWholeE
             while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
             }
+            break;
+        }
+        if (StopRequestedOnThisThread()) {
+            stopped = true;
             break;
         }
         int waitMs = kPollStepMs;
@@ -235,8 +243,15 @@ CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool limitWholeE
 
 }  // namespace
 
+RequestStopScope::RequestStopScope(const std::atomic<bool>& stop) : previous_(threadStopFlag) {
+    threadStopFlag = &stop;
+}
+
+RequestStopScope::~RequestStopScope() { threadStopFlag = previous_; }
+
 int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& receiver) {
     HttpInitialize();
+    if (StopRequestedOnThisThread()) return HTTP_STOPPED;
     const QByteArray url = request.url.toUtf8();
     const QString hostPort = HostPortOf(url);
     if (hostPort.isEmpty()) return HTTP_FAILED;
@@ -266,12 +281,14 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
 
     bool inactive = false;
+    bool stopped = false;
     const CURLcode result =
-        Perform(easy, exchange, request.timeoutMs, request.limitWholeExchange, inactive);
+        Perform(easy, exchange, request.timeoutMs, request.limitWholeExchange, inactive, stopped);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
 
     if (exchange.stoppedByReceiver) return HTTP_OK;
+    if (stopped) return HTTP_STOPPED;
     if (inactive) return HTTP_TIMEOUT;
     if (result != CURLE_OK) return CodeForCurlError(result);
     exchange.DeliverHead();  // an answer without a body

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -77,6 +78,19 @@ public:
 
 protected:
     ~IHttpResponseReceiver() = default;
+};
+
+// While alive, every exchange on this thread ends with HTTP_STOPPED within about 100 ms of `stop`
+// turning true, so that whoever stops a worker need not wait out its time-outs.
+class RequestStopScope {
+public:
+    explicit RequestStopScope(const std::atomic<bool>& stop);
+    ~RequestStopScope();
+    RequestStopScope(const RequestStopScope&) = delete;
+    RequestStopScope& operator=(const RequestStopScope&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
 };
 
 // Runs one exchange on the calling thread. Returns HTTP_OK when an answer arrived, whatever its

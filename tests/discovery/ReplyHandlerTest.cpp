@@ -2,6 +2,7 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <cstring>
 
 #include "CamsimProcess.h"
@@ -214,6 +215,39 @@ TEST(HostileAnswersTest, RequestsGoOnlyToTheAnsweringAddressAndOncePerRun) {
     ASSERT_TRUE(WaitUntil([&] { return HandledReplies(broadcast) == 1; }, 30000));
     EXPECT_EQ(listener.Count("02:00:00:00:00:79"), 0);
     EXPECT_TRUE(device.RequestsTo("/cgi-bin/admin/param.cgi").empty());
+}
+
+TEST(HostileAnswersTest, StopEndsAHandlerStuckInACameraRequest) {
+    TestHttpServer device;
+    device.Serve("/d.xml",
+                 QStringLiteral("<root><device><friendlyName>cam</friendlyName><manufacturer>"
+                                "Quorvane</manufacturer><modelDescription>IP camera"
+                                "</modelDescription><modelName>QC-1</modelName><modelNumber>1.0"
+                                "</modelNumber><UDN>uuid:a-020000000080</UDN><presentationURL>"
+                                "http://127.0.0.1:%1/</presentationURL></device></root>")
+                     .arg(device.Port())
+                     .toUtf8());
+    device.Serve("/cgi-bin/system.cgi", "ok");
+    Route slow;
+    slow.delayMs = 9000;  // each of the two product-name posts may take 10 s
+    device.Serve("/cgi-bin/systemGT.cgi", slow);
+
+    CQVUPnPSearch search;
+    search.SetFilter({QStringLiteral("Quorvane")});
+    ReplyBuffer reply;
+    const QByteArray location = device.Url("/d.xml").toUtf8();
+    std::memcpy(reply.bytes.data(), location.constData(), static_cast<size_t>(location.size()) + 1);
+    reply.source = 0x7F000001;
+    search.HandleReply(reply);
+    ASSERT_TRUE(WaitUntil([&] { return !device.RequestsTo("/cgi-bin/systemGT.cgi").empty(); },
+                          10000));
+    QElapsedTimer clock;
+    clock.start();
+    search.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(search) == 1; }, 30000));
+    // Bounded by the stop, not by the 20 s of its remaining time-outs.
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(device.RequestsTo("/cgi-bin/systemGT.cgi").size(), 1u);
 }
 
 }  // namespace
