@@ -233,7 +233,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < cameras; ++i)
             manager.AddUpgrade(QStringLiteral("http"), Mac(i), QStringLiteral("127.0.0.1"),
                                camsim.HttpPort(Mac(i)), QStringLiteral("admin"),
-                               QStringLiteral("tovqe"), false, false, {imagePath});
+                               QStringLiteral("tovqe"), false, false, {imagePath},
+                               QStringLiteral("9.0.0"));
         if (!view.WaitAllFinished(std::chrono::seconds(1800))) std::fprintf(stderr, "time-out\n");
         WaitForUpgradeThreads(std::chrono::seconds(60));
     }

@@ -65,7 +65,9 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"PWErrorStatus", &texts.passwordError},
                {"NotExistsStatus", &texts.notExists},
                {"UpgradeErrorStatus", &texts.upgradeError},
-               {"LatestFirmwareStatus", &texts.latestFirmware}});
+               {"LatestFirmwareStatus", &texts.latestFirmware},
+               {"NotConfirmedStatus", &texts.notConfirmed},
+               {"AddressConflictStatus", &texts.addressConflict}});
     return texts;
 }
 
@@ -84,6 +86,10 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                 return texts.notExists;
             case NO_NEWER_FIRMWARE:
                 return texts.latestFirmware;
+            case FIRMWARE_NOT_CONFIRMED:
+                return texts.notConfirmed;
+            case CAMERA_ADDRESS_CONFLICT:
+                return texts.addressConflict;
             default:
                 if (result < 0)
                     return FillPlaceholder(texts.upgradeError, u"%d",

@@ -36,6 +36,10 @@ struct UpgradeStatusTexts {
     QString notExists = QStringLiteral("Not exists");
     QString upgradeError = QStringLiteral("Upgrade error(%d)");  // "%d" takes the result
     QString latestFirmware = QStringLiteral("已是最新Firmware");
+    // Outcomes of this program's own result codes (FIRMWARE_NOT_CONFIRMED,
+    // CAMERA_ADDRESS_CONFLICT); the others show as upgradeError.
+    QString notConfirmed = QStringLiteral("Not confirmed");
+    QString addressConflict = QStringLiteral("Address conflict");
 };
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);

@@ -21,9 +21,13 @@ std::unique_ptr<CSearch> MakeProductSearch(bool upnp) {
 }
 
 int IdentifyOverCgi(CameraRecord& record, QString& hardwareVersion, QString& model) {
-    if (IsSpeedDome(record.announcedModel))
-        return QueryBrandModel(record, hardwareVersion, model);
-    return QueryHardwareVersion(record, hardwareVersion, model);
+    if (!IsSpeedDome(record.announcedModel))
+        return QueryHardwareVersion(record, hardwareVersion, model);
+    const int result = QueryBrandModel(record, hardwareVersion, model);
+    // Discovery read the dome's version with the factory credentials only; a dome with a
+    // password of its own tells it now.
+    const int properties = QueryFirmwareProperties(record, record.userName, record.password);
+    return result == HTTP_OK ? properties : result;
 }
 
 }  // namespace
@@ -103,28 +107,32 @@ void CameraControl::SetCameraCredentials(const QString& key, const QString& user
 }
 
 void CameraControl::StartIdentification() {
+    // Exactly the cameras ticked now: one found or forgotten meanwhile changes nothing.
+    const QList<std::pair<QString, CameraRecord>> selected =
+        cameraList_ ? cameraList_->SelectedRecords() : QList<std::pair<QString, CameraRecord>>();
     {
         std::lock_guard guard(lock_);
         for (CCameraView* view : viewList_) {
             view->LockControls();
             view->ShowBusyAnimation(true);
         }
-        remainingCount_ = cameraList_ ? cameraList_->CountSelected() : 0;
+        remainingCount_ = static_cast<int>(selected.size());
         upgradeCount_ = 0;
     }
-    if (!cameraList_) return;
-    for (int i = 0; i < cameraList_->OrderCount(); ++i) {
-        const QString key = cameraList_->OrderKeyAt(i);
-        CameraRecord stored;
-        if (cameraList_->IsSelected(key) == 0 || !cameraList_->FindCamera(key, &stored)) continue;
+    for (const auto& [key, stored] : selected) {
         {
             std::lock_guard guard(lock_);
             for (CCameraView* view : viewList_) view->AddUpgradeRow(stored);
         }
+        // The user's password must not reach whichever of the two addresses is the impostor.
+        if (stored.addressConflict) {
+            FinishEvaluation(key, true, CAMERA_ADDRESS_CONFLICT);
+            continue;
+        }
         identifications_.Enter();
         try {
-            std::thread([this, stored] {
-                IdentifyCamera(stored);
+            std::thread([this, key, record = stored] {
+                IdentifyCamera(key, record);
                 identifications_.Leave();
             }).detach();
         } catch (const std::system_error&) {
@@ -134,12 +142,12 @@ void CameraControl::StartIdentification() {
     }
 }
 
-void CameraControl::IdentifyCamera(CameraRecord record) {
+void CameraControl::IdentifyCamera(const QString& key, CameraRecord record) {
     QString hardwareVersion;
     QString model;
     const int result = identifier_(record, hardwareVersion, model);
-    if (cameraList_) cameraList_->WriteProbeResults(record.macAddress, record);
-    EvaluateCamera(record.macAddress, hardwareVersion, model, result);
+    if (cameraList_) cameraList_->WriteProbeResults(key, record);
+    EvaluateCamera(key, hardwareVersion, model, result);
 }
 
 void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVersion,
@@ -151,14 +159,24 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
                        firmwareManager_->FindFirmwareForCamera(record.announcedModel,
                                                                hardwareVersion, model, versions,
                                                                paths);
+    // A failed identification is an error of its own, never "nothing newer".
+    const int nothingNewer = result == HTTP_OK               ? NO_NEWER_FIRMWARE
+                             : result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED
+                                                           : IDENTIFICATION_FAILED;
     if (!found) {
-        FinishEvaluation(key, true, result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED
-                                                                : NO_NEWER_FIRMWARE);
+        FinishEvaluation(key, true, nothingNewer);
         return;
     }
     const bool speedDome = IsSpeedDome(record.announcedModel);
+    // An unknown version would compare older than every image, downgrades included.
+    if (speedDome && record.firmwareVersion.trimmed().isEmpty()) {
+        FinishEvaluation(key, true,
+                         result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED : CAMERA_VERSION_UNKNOWN);
+        return;
+    }
+    QString targetVersion;
     const QStringList imageFiles =
-        SelectNewerImages(record.firmwareVersion, versions, paths, speedDome);
+        SelectNewerImages(record.firmwareVersion, versions, paths, speedDome, &targetVersion);
     if (!imageFiles.isEmpty()) {
         {
             std::lock_guard guard(lock_);
@@ -168,9 +186,10 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
         if (upgradeManager_)
             upgradeManager_->AddUpgrade(endpoint.scheme, key, endpoint.host, endpoint.port,
                                         record.userName, record.password,
-                                        IsFamily74xR(record.announcedModel), speedDome, imageFiles);
+                                        IsFamily74xR(record.announcedModel), speedDome, imageFiles,
+                                        targetVersion);
     }
-    FinishEvaluation(key, imageFiles.isEmpty(), NO_NEWER_FIRMWARE);
+    FinishEvaluation(key, imageFiles.isEmpty(), nothingNewer);
 }
 
 void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer, int code) {
@@ -197,9 +216,13 @@ bool CameraControl::RecheckCamera(const QString& key) {
         if (broadcastSearch_->GetRunningCount() == 0) broadcastSearch_->Start();
     }
     CameraRecord stored;
-    if (!cameraList_ || !cameraList_->FindCamera(key, &stored) || stored.sightings < 2) return false;
+    // Back on two addresses at once: one of them is not the camera.
+    if (!cameraList_ || !cameraList_->FindCamera(key, &stored) || stored.sightings < 2 ||
+        stored.addressConflict)
+        return false;
     const WebEndpoint endpoint = GetWebEndpoint(stored);
     if (upgradeManager_)
-        upgradeManager_->ReportCameraBack(key, endpoint.scheme, endpoint.host, endpoint.port);
+        upgradeManager_->ReportCameraBack(key, endpoint.scheme, endpoint.host, endpoint.port,
+                                          stored.firmwareVersion);
     return true;
 }

@@ -59,7 +59,7 @@ public:
 private:
     // Called with searchLock_ held.
     void CreateSearches();
-    void IdentifyCamera(CameraRecord record);
+    void IdentifyCamera(const QString& key, CameraRecord record);
     void EvaluateCamera(const QString& key, const QString& hardwareVersion, const QString& model,
                         int result);
     // Views are called with lock_ held, one report at a time.

@@ -13,7 +13,6 @@ constexpr int SYSTEM_TIMEOUT_MS = 1000;
 constexpr int CONFIG_TIMEOUT_MS = 10000;
 constexpr int SYSTEM_GT_TIMEOUT_MS = 10000;
 constexpr int LOGIN_TIMEOUT_MS = 500;
-constexpr int PROPERTIES_TIMEOUT_MS = 3000;
 
 const QString PRODUCT_NAME_KEY = QStringLiteral("product_name=");
 const QString FACTORY_PRODUCT_NAME_FORM =
@@ -25,8 +24,9 @@ QString CameraUrl(const CameraRecord& record, const char* path) {
 
 int Fetch(const CameraRecord& record, const QString& userName, const QString& password,
           const char* path, int timeoutMs, QString& body) {
-    CHTTPBase sink;
-    return HttpFetch(timeoutMs, sink, userName, password, CameraUrl(record, path), body, false);
+    CHTTPBase sink(CAMERA_ANSWER_MAX_BYTES);
+    return HttpFetch(timeoutMs, sink, userName, password, CameraUrl(record, path), body, false,
+                     true);
 }
 
 int Fetch(const CameraRecord& record, const char* path, int timeoutMs, QString& body) {
@@ -34,9 +34,10 @@ int Fetch(const CameraRecord& record, const char* path, int timeoutMs, QString& 
 }
 
 int PostSystemGT(const CameraRecord& record, const QString& form, QString& body) {
-    CHTTPBase sink;
+    CHTTPBase sink(CAMERA_ANSWER_MAX_BYTES);
     return HttpPostForm(sink, body, record.userName, record.password,
-                        CameraUrl(record, "/cgi-bin/systemGT.cgi"), form, SYSTEM_GT_TIMEOUT_MS);
+                        CameraUrl(record, "/cgi-bin/systemGT.cgi"), form, SYSTEM_GT_TIMEOUT_MS,
+                        true);
 }
 
 bool IsFamilyWithSystemGT(const QString& announcedModel) {
@@ -159,14 +160,13 @@ int QueryFirmwareProperties(CameraRecord& record, const QString& userName,
     record.cgiReachable = false;
     QString body;
     const int result =
-        Fetch(record, userName, password, "/cgi-bin/admin/param.cgi?action=list&group=Properties",
-              PROPERTIES_TIMEOUT_MS, body);
+        Fetch(record, userName, password, FIRMWARE_PROPERTIES_PATH, PROPERTIES_TIMEOUT_MS, body);
     if (result != HTTP_OK) return result;
     record.userName = userName;
     record.password = password;
     record.cgiReachable = true;
     QString value;
-    if (FindKeyValue(body, QStringLiteral("root.Properties.Firmware.Version="), value))
+    if (FindKeyValue(body, QString::fromLatin1(FIRMWARE_VERSION_KEY), value))
         record.firmwareVersion = value;
     return HTTP_OK;
 }

@@ -4,8 +4,17 @@
 
 struct CameraRecord;
 
+// Where a speed dome tells its firmware version, and the key of it in the answer.
+inline constexpr const char* FIRMWARE_PROPERTIES_PATH =
+    "/cgi-bin/admin/param.cgi?action=list&group=Properties";
+inline constexpr const char* FIRMWARE_VERSION_KEY = "root.Properties.Firmware.Version=";
+inline constexpr int PROPERTIES_TIMEOUT_MS = 3000;
+// Camera answers are key=value lines or a configuration text, far below this; a device that sends
+// more is cut off (the request fails) instead of filling memory.
+inline constexpr int64_t CAMERA_ANSWER_MAX_BYTES = 1024 * 1024;
+
 // CGI probes that identify a camera. Each builds its URLs from GetWebEndpoint of the record,
-// blocks for at most the sum of its request time-outs and returns 0 or a negative result code
+// blocks for at most the sum of its request time-outs (each bounds its whole request) and returns 0 or a negative result code
 // (-1 also when the answer lacks the expected key). A probe writes only into the record it is
 // given: callers holding records of the camera list probe a copy and write the results back
 // (CameraList::WriteProbeResults). Credentials are written only after the camera accepted them.

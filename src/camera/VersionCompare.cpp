@@ -31,23 +31,23 @@ QStringList VersionComponents(const QString& version) {
     return components;
 }
 
+bool IsNewerVersion(const QString& candidate, const QString& current, bool speedDome) {
+    if (speedDome) return SpeedDomeVersionPart(current) < SpeedDomeVersionPart(candidate);
+    // Components are joined without separator, so padding the current version with empty
+    // components to the candidate's length does not change its number.
+    const int numberP = DecimalTextToInt(VersionComponents(current).join(QString()));
+    const int numberQ = DecimalTextToInt(VersionComponents(candidate).join(QString()));
+    return current == QStringLiteral("100") || numberQ > numberP;
+}
+
 QStringList SelectNewerImages(const QString& currentVersion, const QStringList& versions,
-                              const QStringList& paths, bool speedDome) {
+                              const QStringList& paths, bool speedDome, QString* lastVersion) {
     QStringList images;
     const qsizetype pairs = std::min(versions.size(), paths.size());
-    if (speedDome) {
-        const QString current = SpeedDomeVersionPart(currentVersion);
-        for (qsizetype i = 0; i < pairs; ++i)
-            if (current < SpeedDomeVersionPart(versions[i])) images.append(paths[i]);
-        return images;
-    }
-    QStringList p = VersionComponents(currentVersion);
     for (qsizetype i = 0; i < pairs; ++i) {
-        const QStringList q = VersionComponents(versions[i]);
-        while (p.size() < q.size()) p.append(QString());  // kept for the following versions
-        const int numberP = DecimalTextToInt(p.join(QString()));
-        const int numberQ = DecimalTextToInt(q.join(QString()));
-        if (currentVersion == QStringLiteral("100") || numberQ > numberP) images.append(paths[i]);
+        if (!IsNewerVersion(versions[i], currentVersion, speedDome)) continue;
+        images.append(paths[i]);
+        if (lastVersion) *lastVersion = versions[i];
     }
     return images;
 }

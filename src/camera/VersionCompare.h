@@ -12,6 +12,12 @@ QString SpeedDomeVersionPart(const QString& version);
 // digits, anything else becomes "0".
 QStringList VersionComponents(const QString& version);
 
+// Whether `candidate` is newer than the camera's `current` version by the rules above; the
+// current version "100" counts as older than everything.
+bool IsNewerVersion(const QString& candidate, const QString& current, bool speedDome);
+
 // Picks, pair by pair, the paths whose version is newer than the camera's current one.
+// `lastVersion`, when given, receives the version of the last path picked.
 QStringList SelectNewerImages(const QString& currentVersion, const QStringList& versions,
-                              const QStringList& paths, bool speedDome);
+                              const QStringList& paths, bool speedDome,
+                              QString* lastVersion = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/Console.h"
+#include "cli/TextTable.h"
 
 namespace {
 
@@ -14,8 +15,12 @@ ProgressBoard::ProgressBoard(bool live) : live_(live) {}
 
 ProgressBoard::~ProgressBoard() { Finish(); }
 
-void ProgressBoard::Set(const QString& id, const QString& label, const QString& text, int percent) {
+void ProgressBoard::Set(const QString& id, const QString& rawLabel, const QString& rawText,
+                        int percent) {
     if (finished_) return;
+    // Labels and statuses carry texts from the network.
+    const QString label = EscapeControls(rawLabel);
+    const QString text = EscapeControls(rawText);
     auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.id == id; });
     if (it == items_.end()) it = items_.insert(items_.end(), Item{id, label, QString(), -2});
     if (it->text == text && it->label == label) return;

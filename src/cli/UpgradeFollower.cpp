@@ -11,6 +11,7 @@
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
 #include "net/ResultCodes.h"
+#include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeThreads.h"
 
@@ -108,6 +109,7 @@ std::vector<CameraOutcome> UpgradeFollower::Run() {
             outcome.finished = row->finished;
             outcome.stopped = interrupted_ && row->result == HTTP_CANCELLED;
             outcome.seconds = static_cast<double>(row->endedMs - row->startedMs) / 1000.0;
+            outcome.versionAfter = session_.M().Upgrades()->VersionAfterUpgrade(camera.key);
         } else {
             outcome.result = HTTP_FAILED;
         }

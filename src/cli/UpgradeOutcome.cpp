@@ -34,6 +34,7 @@ QJsonObject OutcomeJson(const CameraOutcome& outcome) {
                        {"address", outcome.address},
                        {"model", outcome.camera.modelText},
                        {"versionBefore", CurrentFirmwareText(outcome.camera.firmwareVersion)},
+                       {"versionAfter", outcome.versionAfter},
                        {"latestFirmware", outcome.camera.latestFirmware},
                        {"result", outcome.result},
                        {"status", outcome.status},
@@ -64,7 +65,8 @@ QJsonObject StatusEvent(const QString& key, int code, int seconds, int percent, 
 }
 
 QString OutcomeCsv(const std::vector<CameraOutcome>& outcomes) {
-    QString text = QStringLiteral("mac,address,model,version_before,result,status,seconds\r\n");
+    QString text =
+        QStringLiteral("mac,address,model,version_before,result,status,seconds,version_after\r\n");
     for (const CameraOutcome& outcome : outcomes) {
         const QStringList fields{outcome.camera.key,
                                  outcome.address,
@@ -72,7 +74,8 @@ QString OutcomeCsv(const std::vector<CameraOutcome>& outcomes) {
                                  CurrentFirmwareText(outcome.camera.firmwareVersion),
                                  QString::number(outcome.result),
                                  outcome.status,
-                                 SecondsText(outcome.seconds)};
+                                 SecondsText(outcome.seconds),
+                                 outcome.versionAfter};
         QStringList quoted;
         for (const QString& field : fields) quoted.append(CsvField(field));
         text += quoted.join(u',') + QStringLiteral("\r\n");

@@ -11,6 +11,7 @@ struct CameraOutcome {
     CameraRow camera;  // as found before the upgrade
     QString address;   // where it answers now (it may have come back elsewhere)
     QString status;    // the upgrade page's status text
+    QString versionAfter;  // what the camera reported after its last image; empty if none
     int result = 0;    // result code of the final notice
     bool finished = false;
     bool stopped = false;  // stopped by Ctrl-C before it started

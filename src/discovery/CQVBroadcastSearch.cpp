@@ -27,23 +27,28 @@ bool CQVBroadcastSearch::CheckReply(const char* data, int length, ReplyBuffer& r
 void CQVBroadcastSearch::HandleReply(const ReplyBuffer& reply) {
     const QString text =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
-    StartHandler([this, text] { return HandleReplyText(text); });
+    const uint32_t source = reply.source;
+    StartHandler([this, text, source] { return HandleReplyText(text, source); });
 }
 
-HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text) {
+HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t source) {
     std::lock_guard guard(lock_);
     if (ShuttingDown()) return HandlerOutcome::Dropped;
-    CameraRecord record;
-    if (BroadcastWire::BuildRecord(text, record) != BroadcastWire::Verdict::Candidate ||
-        !MatchesFilter(record.manufacturer))
+    CameraRecord built;
+    // The address in the reply must be the one it came from: requests go nowhere else.
+    if (source == 0 ||
+        BroadcastWire::BuildRecord(text, built) != BroadcastWire::Verdict::Candidate ||
+        !MatchesFilter(built.manufacturer) || built.host != Ipv4Text(source))
         return HandlerOutcome::Dropped;
-    if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
-                                       Qt::CaseInsensitive)) {
-        const CameraCredentials defaults = DefaultCameraCredentials();
-        record.userName = defaults.userName;
-        record.password = defaults.password;
-        QueryFirmwareProperties(record, defaults.userName, defaults.password);
-    }
-    NotifyListeners(record);
-    return HandlerOutcome::Reported;
+    return HandleOnce(built.host + u' ' + built.macAddress, [&](CameraRecord& record) {
+        record = built;
+        if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
+                                           Qt::CaseInsensitive)) {
+            const CameraCredentials defaults = DefaultCameraCredentials();
+            record.userName = defaults.userName;
+            record.password = defaults.password;
+            QueryFirmwareProperties(record, defaults.userName, defaults.password);
+        }
+        return HandlerOutcome::Reported;
+    });
 }

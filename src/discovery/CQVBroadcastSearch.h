@@ -17,7 +17,7 @@ public:
     void HandleReply(const ReplyBuffer& reply) override;
 
 private:
-    HandlerOutcome HandleReplyText(const QString& text);
+    HandlerOutcome HandleReplyText(const QString& text, uint32_t source);
 
     std::mutex lock_;  // one reply handled at a time, probes included
 };

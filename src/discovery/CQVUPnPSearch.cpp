@@ -1,5 +1,6 @@
 #include "discovery/CQVUPnPSearch.h"
 
+#include <QUrl>
 #include <cstring>
 
 #include "app/CameraCredentialStore.h"
@@ -29,18 +30,42 @@ bool CQVUPnPSearch::CheckReply(const char* data, int length, ReplyBuffer& reply)
 void CQVUPnPSearch::HandleReply(const ReplyBuffer& reply) {
     const QString location =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
-    StartHandler([this, location] { return HandleLocation(location); });
+    const uint32_t source = reply.source;
+    StartHandler([this, location, source] { return HandleLocation(location, source); });
 }
 
-HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location) {
+namespace {
+
+// A description on the answering device itself, without credentials in the URL: anything else
+// would send requests (and later passwords and firmware) to a host that did not answer.
+bool PointsAtSource(const QString& location, const QString& sourceText) {
+    const QUrl url(location, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") ||
+                             url.scheme() == QLatin1String("https")) &&
+           url.userInfo().isEmpty() && url.host() == sourceText;
+}
+
+}  // namespace
+
+HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location, uint32_t source) {
     std::lock_guard guard(lock_);
     if (ShuttingDown()) return HandlerOutcome::Dropped;
+    // Never the unspecified address; loopback cannot answer on the adapters searched.
+    if (source == 0) return HandlerOutcome::Dropped;
+    const QString sourceText = Ipv4Text(source);
+    if (!PointsAtSource(location, sourceText)) return HandlerOutcome::Dropped;
+    return HandleOnce(sourceText + u' ' + location, [&](CameraRecord& record) {
+        return ReadCamera(location, sourceText, record);
+    });
+}
+
+HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString& sourceText,
+                                         CameraRecord& record) {
     QString description;
     if (HttpGetText(QString(), QString(), location, description, DESCRIPTION_TIMEOUT_MS) != 0)
         return HandlerOutcome::FetchFailed;
-    CameraRecord record;
     if (SsdpWire::BuildRecord(description, record) != SsdpWire::Verdict::Candidate ||
-        !MatchesFilter(record.manufacturer))
+        !MatchesFilter(record.manufacturer) || record.host != sourceText)
         return HandlerOutcome::Dropped;
 
     const CameraCredentials defaults = DefaultCameraCredentials();
@@ -61,6 +86,5 @@ HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location) {
             record.announcedModel = productName;
         }
     }
-    NotifyListeners(record);
     return HandlerOutcome::Reported;
 }

@@ -24,7 +24,9 @@ protected:
     uint16_t LocalPort() const override { return static_cast<uint16_t>(localPort_); }
 
 private:
-    HandlerOutcome HandleLocation(const QString& location);
+    HandlerOutcome HandleLocation(const QString& location, uint32_t source);
+    HandlerOutcome ReadCamera(const QString& location, const QString& sourceText,
+                              CameraRecord& record);
 
     const QByteArray groupAddress_;
     const int remotePort_;

@@ -5,14 +5,21 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "discovery/ISearch.h"
 #include "discovery/SearchTypes.h"
 
+#include "discovery/CameraRecord.h"
+
 class IClock;
 class UdpSocket;
 struct CameraRecord;
+
+// Dotted text of an IPv4 address in host byte order.
+QString Ipv4Text(uint32_t address);
 
 // The data and machinery both searches share: listeners, filter, adapters, the stop flag, the
 // counted worker runs, the receive phase and the counted reply handler threads.
@@ -26,6 +33,8 @@ public:
     // Replies arrive in a burst (every camera answers at once); the default queue of the socket
     // overflows at a few hundred cameras and silently loses them.
     static constexpr int SOCKET_RECEIVE_QUEUE_BYTES = 1 << 20;
+    // Distinct answers one run does HTTP work for; a flood of spoofed answers ends there.
+    static constexpr size_t MAX_ANSWERS_PER_RUN = 1024;
 
     CSearch(const QString& name, IClock& clock);
     ~CSearch() override;
@@ -67,6 +76,12 @@ protected:
     // Runs `handler` on a counted thread of its own. The handler takes the concrete search's lock.
     void StartHandler(std::function<HandlerOutcome()> handler);
     void NotifyListeners(const CameraRecord& record);
+    // Runs `handle` for the first answer of a run with this key (the answering address and what
+    // identifies the answer); on Reported the record it filled goes to the listeners. A repeat
+    // within the run does no work again, yet its remembered record is reported once more: every
+    // answer is a sighting. Past MAX_ANSWERS_PER_RUN new keys are dropped.
+    HandlerOutcome HandleOnce(const QString& answerKey,
+                              const std::function<HandlerOutcome(CameraRecord&)>& handle);
     // Called first by the most-derived destructor: stops every run and waits for the workers and
     // the handler threads. Handlers still waiting for the lock then end without work.
     void ShutDown();
@@ -90,6 +105,9 @@ private:
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> shuttingDown_{false};
     std::atomic<int> runningCount_{0};
+
+    std::mutex answersLock_;
+    std::map<QString, std::optional<CameraRecord>> answers_;  // of the current run
 
     mutable std::mutex threadsLock_;  // pending handlers and stats; signals every thread end
     std::condition_variable threadEnded_;

@@ -14,7 +14,15 @@ void CameraList::AddOrUpdate(const QString& key, const CameraRecord& record) {
         const QString password = stored.password;
         const int sightings = stored.sightings;
         const bool cgiReachable = stored.cgiReachable;
+        const QString firmwareVersion = stored.firmwareVersion;
+        const bool conflict =
+            stored.addressConflict || (sightings > 0 && !record.host.isEmpty() &&
+                                       !stored.host.isEmpty() && record.host != stored.host);
         MergeRecord(stored, record);
+        stored.addressConflict = conflict;
+        // A report that could not read the version (a dome with a password of its own) does
+        // not make a known one unknown.
+        if (stored.firmwareVersion.isEmpty()) stored.firmwareVersion = firmwareVersion;
         stored.sightings = sightings + 1;
         stored.cgiReachable = cgiReachable;
         if (!userName.isEmpty()) stored.userName = userName;
@@ -58,14 +66,20 @@ bool CameraList::WriteProbeResults(const QString& key, const CameraRecord& probe
 void CameraList::ResetSightings() {
     std::lock_guard guard(lock_);
     order_.clear();
-    for (auto& [key, record] : store_) record.sightings = 0;
+    for (auto& [key, record] : store_) {
+        record.sightings = 0;
+        record.addressConflict = false;
+    }
 }
 
 void CameraList::RemoveCamera(const QString& key) {
     std::lock_guard guard(lock_);
     order_.removeAll(key);
     auto found = store_.find(key);
-    if (found != store_.end()) found->second.sightings = 0;
+    if (found == store_.end()) return;
+    found->second.sightings = 0;
+    found->second.firmwareVersion.clear();
+    found->second.addressConflict = false;
 }
 
 int CameraList::IsSelected(const QString& key) const {
@@ -92,6 +106,17 @@ int CameraList::CountSelected() const {
         if (found != store_.end() && found->second.selected == 1) ++count;
     }
     return count;
+}
+
+QList<std::pair<QString, CameraRecord>> CameraList::SelectedRecords() const {
+    std::lock_guard guard(lock_);
+    QList<std::pair<QString, CameraRecord>> selected;
+    for (const QString& key : order_) {
+        auto found = store_.find(key);
+        if (found != store_.end() && found->second.selected == 1)
+            selected.append({key, found->second});
+    }
+    return selected;
 }
 
 int CameraList::OrderCount() const {

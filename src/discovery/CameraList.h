@@ -23,11 +23,15 @@ public:
     // firmwareVersion, cgiReachable) from a probed copy back into the stored record.
     bool WriteProbeResults(const QString& key, const CameraRecord& probed);
     void ResetSightings();
+    // Also forgets the firmware version and an address conflict: the camera must tell them again
+    // when it is found again.
     void RemoveCamera(const QString& key);
     int IsSelected(const QString& key) const;
     void SetCredentials(const QString& key, const QString& userName, const QString& password,
                         int selected);
     int CountSelected() const;
+    // Copies of the selected records of the order list, in order, taken under one lock.
+    QList<std::pair<QString, CameraRecord>> SelectedRecords() const;
 
     // The order list: its size is read again before each step by callers that walk it.
     int OrderCount() const;

@@ -21,6 +21,9 @@ struct CameraRecord {
     int selected = 1;
     int sightings = 0;
     bool cgiReachable = false;
+    // Two addresses claimed this MAC address since the camera was last forgotten or the search
+    // restarted: one of them is an impostor, so neither gets credentials.
+    bool addressConflict = false;
 };
 
 // Scheme word, port and host: every camera URL is built from these three.

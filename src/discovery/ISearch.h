@@ -11,6 +11,9 @@ class ICameraFoundListener;
 struct ReplyBuffer {
     static constexpr int SIZE = 512;
     std::array<char, SIZE> bytes{};
+    // The IPv4 address the datagram came from, host byte order; 0 when unknown. Camera requests
+    // go to this address only.
+    uint32_t source = 0;
 };
 
 // A camera search. Start may be called again while a run is going on: a second worker then runs

@@ -108,10 +108,13 @@ int UdpSocket::WaitReadable(int timeoutMs) {
     return ready > 0 ? 1 : 0;  // an error condition counts too: the next Receive clears it
 }
 
-int UdpSocket::Receive(char* buffer, int capacity) {
+int UdpSocket::Receive(char* buffer, int capacity, uint32_t* source) {
     if (capacity <= 0) return -1;
-    const ssize_t n =
-        ::recvfrom(fd_, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT, nullptr, nullptr);
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = ::recvfrom(fd_, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (source) *source = from.sin_family == AF_INET ? ntohl(from.sin_addr.s_addr) : 0;
     return n < 0 ? -1 : static_cast<int>(n);
 }
 

@@ -32,7 +32,7 @@ public:
     // 1 readable, 0 time-out, -1 failure.
     int WaitReadable(int timeoutMs);
     // Bytes received (at most capacity), or -1.
-    int Receive(char* buffer, int capacity);
+    int Receive(char* buffer, int capacity, uint32_t* source = nullptr);
 
 private:
     int fd_ = -1;

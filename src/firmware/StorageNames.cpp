@@ -17,13 +17,17 @@ bool IsProgramFile(const QString& name) {
 
 }  // namespace
 
+bool IsQuotableName(const QString& name) {
+    for (const QChar c : name)
+        if (c == QLatin1Char('"') || c.category() == QChar::Other_Control) return false;
+    return true;
+}
+
 bool IsPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
     for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
-            c == QLatin1Char('"') || c.category() == QChar::Other_Control)
-            return false;
-    return !IsProgramFile(name);
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')) return false;
+    return IsQuotableName(name) && !IsProgramFile(name);
 }
 
 QString StorageFilePath(const QString& folder, const QString& name) {

@@ -7,6 +7,9 @@
 // no separator, no drive, not "." or "..", no double quote, no control character, and not the
 // store file, its temporary copies or the trace log.
 bool IsPlainFileName(const QString& name);
+// A name that can stand in a quoted multipart header parameter: no double quote, no control
+// character.
+bool IsQuotableName(const QString& name);
 
 // folder + "/" + name for a plain file name; empty for anything else, so that no caller can
 // reach outside the folder or onto the program's own files with a name it was given.

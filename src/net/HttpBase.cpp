@@ -7,12 +7,12 @@ bool CHTTPBase::UseSystemProxy() { return systemProxy_; }
 void CHTTPBase::Begin(const QString&, uint32_t contentLength) {
     // Chunks left by an earlier transfer that failed half-way are dropped here.
     FreeChunks();
-    tooLong_ = contentLength > kMaxBodyBytes;
+    tooLong_ = contentLength > maxBodyBytes_;
 }
 
 void CHTTPBase::Write(const char* data, int32_t length) {
     if (tooLong_ || length <= 0) return;
-    if (byteCount_ + length > kMaxBodyBytes) {
+    if (byteCount_ + length > maxBodyBytes_) {
         FreeChunks();
         tooLong_ = true;
         return;

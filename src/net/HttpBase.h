@@ -13,7 +13,8 @@ public:
     // A device on the LAN can send an endless body: past this the call ends with HTTP_FAILED.
     static constexpr int64_t kMaxBodyBytes = 16 * 1024 * 1024;
 
-    CHTTPBase() = default;
+    // `maxBodyBytes`: a smaller cap for answers known to be small.
+    explicit CHTTPBase(int64_t maxBodyBytes = kMaxBodyBytes) : maxBodyBytes_(maxBodyBytes) {}
     ~CHTTPBase() = default;
     CHTTPBase(const CHTTPBase&) = delete;
     CHTTPBase& operator=(const CHTTPBase&) = delete;
@@ -36,6 +37,7 @@ private:
     void FreeChunks();
 
     std::vector<QByteArray> chunks_;
+    const int64_t maxBodyBytes_;
     int64_t byteCount_ = 0;
     bool systemProxy_ = false;
     bool tooLong_ = false;

@@ -67,12 +67,14 @@ HttpTransportRequest SinkRequest(CMyHTTP& sink, const QString& url, const QStrin
 }  // namespace
 
 int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QString& password,
-              const QString& url, QString& target, bool verifyCertificate) {
+              const QString& url, QString& target, bool verifyCertificate,
+              bool limitWholeRequest) {
     uint32_t offset = 0;
     if (TargetComplete(sink, target, offset)) return HTTP_OK;
 
     HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
     request.verifyCertificate = verifyCertificate;
+    request.limitWholeExchange = limitWholeRequest;
     const HttpTransportRequest whole = request;
     if (offset != 0) request.headers.append("Range: bytes=" + QByteArray::number(offset) + '-');
     bool reachedEnd = false;
@@ -87,12 +89,14 @@ int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QStri
 }
 
 int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const QString& password,
-                 const QString& url, const QString& formData, int timeoutMs) {
+                 const QString& url, const QString& formData, int timeoutMs,
+                 bool limitWholeRequest) {
     uint32_t offset = 0;
     if (TargetComplete(sink, target, offset)) return HTTP_OK;
 
     HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
     request.body = formData.toUtf8();
+    request.limitWholeExchange = limitWholeRequest;
     request.headers.append("Content-Type: application/x-www-form-urlencoded");
     bool reachedEnd = false;
     long status = 0;
@@ -106,8 +110,8 @@ int HttpPostForm(CMyHTTP& sink, QString& target, const QString& userName, const 
 
 int HttpGetText(const QString& userName, const QString& password, const QString& url, QString& text,
                 int timeoutMs) {
-    const HttpTransportRequest request =
-        BaseRequest(HttpVerb::Get, url, userName, password, timeoutMs);
+    HttpTransportRequest request = BaseRequest(HttpVerb::Get, url, userName, password, timeoutMs);
+    request.limitWholeExchange = true;
     HttpResponse response;
     const int code = HttpExchange(request, response, kTextReadBytes);
     if (code != HTTP_OK) return code == HTTP_TIMEOUT ? HTTP_TIMEOUT : HTTP_FAILED;

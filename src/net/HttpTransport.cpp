@@ -232,7 +232,13 @@ void SetBodyOptions(CURL* easy, const HttpTransportRequest& request, Exchange& e
 
 // Drives the transfer so that a pause longer than the time-out in either direction ends it.
 // Returns the transfer's libcurl result; `inactive` tells a time-out of our own.
-CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool& inactive) {
+thread_local const std::atomic<bool>* threadStopFlag = nullptr;
+
+bool StopRequestedOnThisThread() { return threadStopFlag != nullptr && threadStopFlag->load(); }
+
+CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool limitWholeExchange,
+                 bool& inactive, bool& stopped) {
+    const uint64_t startMs = NowMs();
     CURLM* multi = curl_multi_init();
     curl_multi_add_handle(multi, easy);
     CURLcode result = CURLE_FAILED_INIT;
@@ -246,9 +252,15 @@ CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool& inactive) 
             }
             break;
         }
+        if (StopRequestedOnThisThread()) {
+            stopped = true;
+            break;
+        }
         int waitMs = kPollStepMs;
         if (timeoutMs > 0) {
-            const uint64_t idleMs = NowMs() - exchange.lastActivityMs;
+            const uint64_t now = NowMs();
+            const uint64_t idleMs =
+                limitWholeExchange ? now - startMs : now - exchange.lastActivityMs;
             if (idleMs >= static_cast<uint64_t>(timeoutMs)) {
                 inactive = true;
                 break;
@@ -264,8 +276,15 @@ CURLcode Perform(CURL* easy, Exchange& exchange, int timeoutMs, bool& inactive) 
 
 }  // namespace
 
+RequestStopScope::RequestStopScope(const std::atomic<bool>& stop) : previous_(threadStopFlag) {
+    threadStopFlag = &stop;
+}
+
+RequestStopScope::~RequestStopScope() { threadStopFlag = previous_; }
+
 int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& receiver) {
     HttpInitialize();
+    if (StopRequestedOnThisThread()) return HTTP_STOPPED;
     const QByteArray url = request.url.toUtf8();
     const QString hostPort = HostPortOf(url);
     if (hostPort.isEmpty()) return HTTP_FAILED;
@@ -297,11 +316,14 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange);
 
     bool inactive = false;
-    const CURLcode result = Perform(easy, exchange, request.timeoutMs, inactive);
+    bool stopped = false;
+    const CURLcode result =
+        Perform(easy, exchange, request.timeoutMs, request.limitWholeExchange, inactive, stopped);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
 
     if (exchange.stoppedByReceiver) return HTTP_OK;
+    if (stopped) return HTTP_STOPPED;
     if (inactive) return HTTP_TIMEOUT;
     if (result != CURLE_OK) return CodeForCurlError(result);
     exchange.DeliverHead();  // an answer without a body

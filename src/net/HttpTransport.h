@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,9 @@ struct HttpTransportRequest {
     QString userName;           // both empty: no credentials
     QString password;
     int timeoutMs = 30000;  // connect time-out and inactivity limit; 0 or less: curl's defaults
+    // true: `timeoutMs` also bounds the whole exchange (HTTP_TIMEOUT past it), so that a peer
+    // that trickles its answer cannot hold the caller. For small answers only, never transfers.
+    bool limitWholeExchange = false;
     // true: the peer's certificate chain and name are verified (against FirmwareCaBundle() when
     // set, else the system's trust store). false: the camera tolerance - unknown CA, expired
     // certificate and wrong name are accepted.
@@ -75,6 +79,19 @@ public:
 
 protected:
     ~IHttpResponseReceiver() = default;
+};
+
+// While alive, every exchange on this thread ends with HTTP_STOPPED within about 100 ms of `stop`
+// turning true, so that whoever stops a worker need not wait out its time-outs.
+class RequestStopScope {
+public:
+    explicit RequestStopScope(const std::atomic<bool>& stop);
+    ~RequestStopScope();
+    RequestStopScope(const RequestStopScope&) = delete;
+    RequestStopScope& operator=(const RequestStopScope&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
 };
 
 // Runs one exchange on the calling thread. Returns HTTP_OK when an answer arrived, whatever its

@@ -1,5 +1,6 @@
 #include "upgrade/CameraRequests.h"
 
+#include "camera/CameraProbes.h"
 #include "net/HttpBase.h"
 #include "net/HttpRequests.h"
 #include "upgrade/Uploads.h"
@@ -10,12 +11,12 @@ class HttpRequestsForCameras : public CameraRequests {
 public:
     int Fetch(int timeoutMs, const QString& userName, const QString& password, const QString& url,
               QString& answer) override {
-        CHTTPBase sink;
+        CHTTPBase sink(CAMERA_ANSWER_MAX_BYTES);
         return HttpFetch(timeoutMs, sink, userName, password, url, answer, false);
     }
     int PostForm(const QString& userName, const QString& password, const QString& url,
                  const QString& formData, int timeoutMs, QString& answer) override {
-        CHTTPBase sink;
+        CHTTPBase sink(CAMERA_ANSWER_MAX_BYTES);
         return HttpPostForm(sink, answer, userName, password, url, formData, timeoutMs);
     }
     int UploadFirmwareImage(const QString& userName, const QString& password, const QString& url,

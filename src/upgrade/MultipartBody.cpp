@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "firmware/StorageNames.h"
 #include "net/ResultCodes.h"
 
 namespace {
@@ -47,7 +48,8 @@ QByteArray SendFieldAndClose(const QByteArray& boundary) {
 
 int BuildFirmwareImageBody(const QString& imagePath, MultipartBody& body) {
     MultipartBody built;
-    if (!MeasureImage(imagePath, built.imageBytes)) return HTTP_FAILED;
+    // The name goes into a quoted header parameter: nothing in it may end or add a header line.
+    if (!IsQuotableName(imagePath) || !MeasureImage(imagePath, built.imageBytes)) return HTTP_FAILED;
     built.contentType = ContentTypeFor(kFirmwareBoundary);
     built.head = "action=upgrade\r\n--" + kFirmwareBoundary +
                  "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
@@ -60,7 +62,7 @@ int BuildFirmwareImageBody(const QString& imagePath, MultipartBody& body) {
 
 int BuildNamedImageBody(const QString& imagePath, const QString& partName, MultipartBody& body) {
     MultipartBody built;
-    if (!MeasureImage(imagePath, built.imageBytes)) return HTTP_FAILED;
+    if (!IsQuotableName(partName) || !MeasureImage(imagePath, built.imageBytes)) return HTTP_FAILED;
     const QByteArray name = NameBytes(partName);
     built.contentType = ContentTypeFor(kNamedBoundary);
     built.head = "--" + kNamedBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +

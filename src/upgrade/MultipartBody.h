@@ -21,7 +21,8 @@ struct MultipartBody {
 };
 
 // Body of the standard upgrade CGI: fields "file" (the image, named by its path) and "send".
-// HTTP_FAILED when the image cannot be opened or is shorter than its header.
+// HTTP_FAILED when the image cannot be opened or is shorter than its header, or when the name
+// holds a double quote or a control character.
 int BuildFirmwareImageBody(const QString& imagePath, MultipartBody& body);
 // Body of the speed-dome upgrade CGI: one field named after the image.
 int BuildNamedImageBody(const QString& imagePath, const QString& partName, MultipartBody& body);

@@ -106,6 +106,8 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
         steps.Finish();
         return 1;
     }
+    // Judged now, reported only after the restore: the camera keeps its settings either way.
+    const int firmwareVerdict = steps.ConfirmFirmware(requests);
 
     task.result = EnablePlainHttp(task, requests);
     if (task.result != HTTP_OK) {
@@ -121,9 +123,8 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
     }
 
     // The phase clock keeps running from the last pause, so this wait is the shorter one.
-    task.ClearBackOnline();
     steps.RebootWait();
-    if (!task.BackOnline()) task.result = UPGRADE_CAMERA_LOST;
+    task.result = task.BackOnline() ? firmwareVerdict : UPGRADE_CAMERA_LOST;
     steps.Finish();
     return 1;
 }

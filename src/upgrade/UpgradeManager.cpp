@@ -45,23 +45,43 @@ std::vector<UpgradeCameraControl*> UpgradeManager::CameraControls() {
     return cameraControls_;
 }
 
-void UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const QString& host,
+bool UpgradeManager::HasTask(const QString& key) const {
+    for (const TaskRef& task : activeTasks_)
+        if (task->key == key) return true;
+    for (const TaskRef& task : pendingTasks_)
+        if (task->key == key) return true;
+    return false;
+}
+
+bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const QString& host,
                                 int port, const QString& userName, const QString& password,
-                                bool family74xR, bool speedDome, const QStringList& imageFiles) {
+                                bool family74xR, bool speedDome, const QStringList& imageFiles,
+                                const QString& targetVersion) {
     RegisterTraceSecret(password);
-    auto task = std::make_shared<UpgradeTask>(key, CameraEndpoint{scheme, host, port}, userName,
-                                              password, family74xR, speedDome, imageFiles);
+    auto task =
+        std::make_shared<UpgradeTask>(key, CameraEndpoint{scheme, host, port}, userName, password,
+                                      family74xR, speedDome, imageFiles, targetVersion);
     // Before the lock: procedures take their task's attach lock first and then the manager's.
     task->Attach(this);
     std::lock_guard guard(lock_);
+    // Two procedures on one camera would fight over its reboots, and the second would run
+    // unseen by the exit check; after the exit sequence began nothing new may start.
+    if (detached_ || HasTask(key)) {
+        task->Detach();
+        Trace("RUVOzeverIriv - upgrade of %s refused: %s\n", qUtf8Printable(key),
+              detached_ ? "the program is ending" : "already upgrading");
+        return false;
+    }
+    versionsAfterUpgrade_.erase(key);
     if (runningCount_ < MAX_RUNNING_UPGRADES) {
         if (!StartProcedure(task) && activeTasks_.isEmpty())
             for (CCameraView* view : views_) view->OnAllUpgradesFinished();
-        return;
+        return true;
     }
     pendingTasks_.enqueue(task);
     // Delivered under the lock so that "Waiting" cannot overtake the task's own first notice.
     for (CCameraView* view : views_) view->OnUpgradeNotice(key, NOTICE_PROGRESS, 0, 0, 0);
+    return true;
 }
 
 bool UpgradeManager::StartProcedure(const TaskRef& task) {
@@ -139,10 +159,22 @@ void UpgradeManager::RequestRecheck(const QString& key) {
 }
 
 void UpgradeManager::ReportCameraBack(const QString& key, const QString& scheme,
-                                      const QString& host, int port) {
+                                      const QString& host, int port,
+                                      const QString& firmwareVersion) {
     std::lock_guard guard(lock_);
     for (const TaskRef& task : activeTasks_)
-        if (task->key == key) task->ReportBack(CameraEndpoint{scheme, host, port});
+        if (task->key == key) task->ReportBack(CameraEndpoint{scheme, host, port}, firmwareVersion);
+}
+
+void UpgradeManager::RecordVersionAfterUpgrade(const QString& key, const QString& version) {
+    std::lock_guard guard(lock_);
+    versionsAfterUpgrade_[key] = version;
+}
+
+QString UpgradeManager::VersionAfterUpgrade(const QString& key) {
+    std::lock_guard guard(lock_);
+    auto found = versionsAfterUpgrade_.find(key);
+    return found == versionsAfterUpgrade_.end() ? QString() : found->second;
 }
 
 bool UpgradeManager::IsUpgrading() {
@@ -155,6 +187,7 @@ void UpgradeManager::DetachAll() {
     QQueue<TaskRef> pending;
     {
         std::lock_guard guard(lock_);
+        detached_ = true;
         pending.swap(pendingTasks_);
         active = activeTasks_;
     }

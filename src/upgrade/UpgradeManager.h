@@ -4,6 +4,7 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,13 +33,21 @@ public:
     void AddView(CCameraView& view);
     void AddCameraControl(UpgradeCameraControl& cameraControl);
 
-    void AddUpgrade(const QString& scheme, const QString& key, const QString& host, int port,
+    // `targetVersion` is the version of the last image, which the camera must report at the end.
+    // Refused (false, with a trace line) while an upgrade of the same key is pending or running,
+    // and after DetachAll.
+    bool AddUpgrade(const QString& scheme, const QString& key, const QString& host, int port,
                     const QString& userName, const QString& password, bool family74xR,
-                    bool speedDome, const QStringList& imageFiles);
+                    bool speedDome, const QStringList& imageFiles, const QString& targetVersion);
     void Notify(const QString& key, int code, int seconds, int percent, int result);
     void RequestForget(const QString& key);
     void RequestRecheck(const QString& key);
-    void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port);
+    // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
+    void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port,
+                          const QString& firmwareVersion = QString());
+    // The firmware version a camera reported after its last image (empty when none was read).
+    void RecordVersionAfterUpgrade(const QString& key, const QString& version);
+    QString VersionAfterUpgrade(const QString& key);
     bool IsUpgrading();
     void DetachAll();
 
@@ -48,6 +57,7 @@ private:
     // Called with lock_ held. False when no thread could be started; the task is then reported
     // as failed.
     bool StartProcedure(const TaskRef& task);
+    bool HasTask(const QString& key) const;
     void StartNextPending();
     std::vector<CCameraView*> Views();
     std::vector<UpgradeCameraControl*> CameraControls();
@@ -59,6 +69,8 @@ private:
     int runningCount_ = 0;
     QList<TaskRef> activeTasks_;
     QQueue<TaskRef> pendingTasks_;
+    bool detached_ = false;
+    std::map<QString, QString> versionsAfterUpgrade_;
     std::vector<CCameraView*> views_;
     std::vector<UpgradeCameraControl*> cameraControls_;
     WorkerCount noticesInFlight_;

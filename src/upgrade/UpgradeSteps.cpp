@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "camera/CameraProbes.h"
+#include "camera/VersionCompare.h"
 #include "platform/Clock.h"
 #include "upgrade/CameraRequests.h"
 #include "upgrade/UpgradeManager.h"
@@ -111,6 +113,8 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
 }
 
 void UpgradeSteps::RebootWait() {
+    // A sighting from an earlier reboot says nothing about this one.
+    task_.ClearBackOnline();
     TimedWait(FIXED_REBOOT_PAUSE_STEPS);
     task_.WithManager([&](UpgradeManager& manager) { manager.RequestForget(task_.key); });
     while (!task_.BackOnline() && elapsed_ < REBOOT_LIMIT_SECONDS) {
@@ -139,6 +143,24 @@ bool UpgradeSteps::InstallImages(const std::function<void()>& worker, int upload
         SpendBudget(SEVERAL_IMAGES_PAUSE_STEPS);
     }
     return true;
+}
+
+int UpgradeSteps::ConfirmFirmware(CameraRequests& requests) {
+    QString version = task_.VersionSeen();
+    if (task_.speedDome) {
+        // Discovery reads a dome's version with the factory credentials only.
+        QString answer;
+        version.clear();
+        if (requests.Fetch(PROPERTIES_TIMEOUT_MS, task_.userName, task_.password,
+                           CameraUrl(task_.Endpoint(), QString::fromLatin1(FIRMWARE_PROPERTIES_PATH)),
+                           answer) == HTTP_OK)
+            FindKeyValue(answer, QString::fromLatin1(FIRMWARE_VERSION_KEY), version);
+    }
+    task_.WithManager(
+        [&](UpgradeManager& manager) { manager.RecordVersionAfterUpgrade(task_.key, version); });
+    if (version.trimmed().isEmpty()) return FIRMWARE_NOT_CONFIRMED;
+    if (IsNewerVersion(task_.targetVersion, version, task_.speedDome)) return FIRMWARE_NOT_TAKEN;
+    return HTTP_OK;
 }
 
 void UpgradeSteps::FailWith(int failureCode) {

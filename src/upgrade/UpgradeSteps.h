@@ -40,12 +40,19 @@ public:
     // Runs `worker` on a thread of its own and reports progress until it ends. Returns false when
     // the task's result shows a failed upload; the failure notices (2, then 32) are sent then.
     bool UploadPhase(const std::function<void()>& worker, int uploadWindow);
-    // Fixed pause, forget, then rechecks until the camera is back or the reboot limit is reached.
+    // Clears the back flag, fixed pause, forget, then rechecks until the camera is back or the
+    // reboot limit is reached.
     void RebootWait();
     // Installs the queued images one by one: upload phase, reboot wait and settling pause each,
     // until the queue is empty or the camera did not come back; then the several-images pause.
     // Returns false when an upload failed (the procedure has then sent its final notice).
     bool InstallImages(const std::function<void()>& worker, int uploadWindow);
+
+    // Once the camera is back from its last image: reads the version it reports now (a speed dome
+    // is asked with the task's credentials, other cameras told it when they were found again),
+    // records it at the manager and compares it with the last image's. Returns HTTP_OK,
+    // FIRMWARE_NOT_TAKEN (older) or FIRMWARE_NOT_CONFIRMED (no version read).
+    int ConfirmFirmware(CameraRequests& requests);
 
     // Notice `failureCode` followed by the final notice, both with the task's result.
     void FailWith(int failureCode);

@@ -2,12 +2,14 @@
 
 UpgradeTask::UpgradeTask(const QString& key, const CameraEndpoint& endpoint,
                          const QString& userName, const QString& password, bool family74xR,
-                         bool speedDome, const QStringList& imageFiles)
+                         bool speedDome, const QStringList& imageFiles,
+                         const QString& targetVersion)
     : key(key),
       userName(userName),
       password(password),
       family74xR(family74xR),
       speedDome(speedDome),
+      targetVersion(targetVersion),
       endpoint_(endpoint) {
     for (const QString& path : imageFiles) this->imageFiles.enqueue(path);
 }
@@ -30,12 +32,19 @@ bool UpgradeTask::BackOnline() const {
 void UpgradeTask::ClearBackOnline() {
     std::lock_guard guard(fieldsLock_);
     backOnline_ = false;
+    versionSeen_.clear();
 }
 
-void UpgradeTask::ReportBack(const CameraEndpoint& endpoint) {
+void UpgradeTask::ReportBack(const CameraEndpoint& endpoint, const QString& firmwareVersion) {
     std::lock_guard guard(fieldsLock_);
     backOnline_ = true;
     endpoint_ = endpoint;
+    versionSeen_ = firmwareVersion;
+}
+
+QString UpgradeTask::VersionSeen() const {
+    std::lock_guard guard(fieldsLock_);
+    return versionSeen_;
 }
 
 void UpgradeTask::Attach(UpgradeManager* manager) {

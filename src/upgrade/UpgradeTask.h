@@ -24,7 +24,7 @@ class UpgradeTask {
 public:
     UpgradeTask(const QString& key, const CameraEndpoint& endpoint, const QString& userName,
                 const QString& password, bool family74xR, bool speedDome,
-                const QStringList& imageFiles);
+                const QStringList& imageFiles, const QString& targetVersion);
     UpgradeTask(const UpgradeTask&) = delete;
     UpgradeTask& operator=(const UpgradeTask&) = delete;
 
@@ -33,6 +33,8 @@ public:
     const QString password;
     const bool family74xR;
     const bool speedDome;
+    // The version of the last image: what the camera must report once the upgrade is done.
+    const QString targetVersion;
 
     // Local paths of the images still to install. The upload worker takes the front while the
     // procedure waits for it; nobody else touches the queue.
@@ -48,8 +50,10 @@ public:
     void SetPort(int port);
     bool BackOnline() const;
     void ClearBackOnline();
-    // The camera was seen again, possibly on another address or scheme.
-    void ReportBack(const CameraEndpoint& endpoint);
+    // The camera was seen again, possibly on another address or scheme, reporting
+    // `firmwareVersion` (empty when the sighting did not carry one).
+    void ReportBack(const CameraEndpoint& endpoint, const QString& firmwareVersion);
+    QString VersionSeen() const;
 
     // Runs call(manager) while the task is attached and returns whether it ran. Detaching waits
     // for a call in progress, so a manager that detached its tasks is never reached afterwards.
@@ -67,6 +71,7 @@ private:
     mutable std::mutex fieldsLock_;
     CameraEndpoint endpoint_;
     bool backOnline_ = false;
+    QString versionSeen_;
 
     std::shared_mutex attachLock_;
     UpgradeManager* manager_ = nullptr;

@@ -114,6 +114,11 @@ TEST(StatusTextsTest, UpgradeStatusByNotice) {
         {NOTICE_FINISHED, 0, 100, NO_NEWER_FIRMWARE, "已是最新Firmware"},
         {NOTICE_FINISHED, 0, 100, CAMERA_NOT_BACK, "Upgrade error(-10)"},
         {NOTICE_FINISHED, 0, 100, CONFIG_REJECTED, "Upgrade error(-407)"},
+        {NOTICE_FINISHED, 0, 100, FIRMWARE_NOT_TAKEN, "Upgrade error(-11)"},
+        {NOTICE_FINISHED, 0, 100, FIRMWARE_NOT_CONFIRMED, "Not confirmed"},
+        {NOTICE_FINISHED, 0, 100, CAMERA_VERSION_UNKNOWN, "Upgrade error(-13)"},
+        {NOTICE_FINISHED, 0, 100, CAMERA_ADDRESS_CONFLICT, "Address conflict"},
+        {NOTICE_FINISHED, 0, 100, IDENTIFICATION_FAILED, "Upgrade error(-15)"},
         {NOTICE_FINISHED, 0, 100, 0, "Success"},
         {NOTICE_FINISHED, 0, 100, 3, "Success"},
         // The page's rule: a failure notice without time left reads "Success" until the final

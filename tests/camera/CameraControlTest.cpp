@@ -25,7 +25,10 @@ class ViewLog : public CCameraView {
 public:
     void ClearCameraLists() override { Add("Clear"); }
     void QueueFoundCamera(const CameraRecord& r) override { Add("Found " + r.macAddress); }
-    void AddUpgradeRow(const CameraRecord& r) override { Add("Row " + r.macAddress); }
+    void AddUpgradeRow(const CameraRecord& r) override {
+        Add("Row " + r.macAddress);
+        if (onRow) onRow(r);
+    }
     void OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
                          int result) override {
         Add(QStringLiteral("Notice %1 %2 %3 %4 %5").arg(key).arg(code).arg(seconds).arg(percent).arg(result));
@@ -44,6 +47,8 @@ public:
         return copy;
     }
     int Count(const QString& line) const { return static_cast<int>(Lines().count(line)); }
+    // Runs inside StartIdentification, on the thread that called it.
+    std::function<void(const CameraRecord&)> onRow;
 
 private:
     void Add(const QString& line) {
@@ -94,17 +99,19 @@ CameraRecord Camera(const QString& mac, const QString& announcedModel, const QSt
     return record;
 }
 
-// A library with version 1.3 for model "QC-100" hardware "V1", and the managers around it.
+// A library with version 1.3 for model "QC-100" hardware "V1" and gk1.3NSA for the speed dome
+// "EQN-280R", and the managers around it.
 class CameraControlFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const QByteArray image("firmware image bytes");
-        QFile file(dir.File("qc100_13.bin"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const quint32 size = image.size();
-        file.write(reinterpret_cast<const char*>(&size), 4);  // little-endian on this machine
-        file.write(image);
-        file.close();
+        for (const char* name : {"qc100_13.bin", "dome_13.bin"}) {
+            QFile file(dir.File(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const quint32 size = image.size();
+            file.write(reinterpret_cast<const char*>(&size), 4);  // little-endian on this machine
+            file.write(image);
+        }
         const QString md5 = QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex();
         QFile store(dir.File("firmware.xml"));
         ASSERT_TRUE(store.open(QIODevice::WriteOnly));
@@ -112,6 +119,9 @@ protected:
                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n"
                         "<Firmware Series=\"QC\" Checked=\"1\" ProductName=\"QC-100\" "
                         "Model=\"QC-100\" HWVer=\"V1\" FWVer=\"1.3\" Filename=\"qc100_13.bin\" "
+                        "MD5=\"%1\" Size=\"%2\"/>\r\n"
+                        "<Firmware Series=\"Dome\" Checked=\"1\" ProductName=\"EQN-280R\" "
+                        "Model=\"EQN-280R\" HWVer=\"V1\" FWVer=\"gk1.3NSA\" Filename=\"dome_13.bin\" "
                         "MD5=\"%1\" Size=\"%2\"/>\r\n</Firmwares>")
                         .arg(md5)
                         .arg(image.size())
@@ -135,7 +145,8 @@ protected:
         });
         control->SetIdentifier([this](CameraRecord& record, QString& hw, QString& model) {
             hw = QStringLiteral("V1");
-            model = QStringLiteral("QC-100");
+            model = IsSpeedDome(record.announcedModel) ? QStringLiteral("EQN-280R")
+                                                       : QStringLiteral("QC-100");
             std::lock_guard guard(refusedLock);
             return refused.contains(record.macAddress) ? HTTP_UNAUTHORIZED : HTTP_OK;
         });
@@ -251,6 +262,102 @@ TEST_F(CameraControlFixture, RebootedCameraIsFoundOnItsNewAddressByTheProcedure)
     }
     EXPECT_TRUE(restoredOnNewAddress) << "the configuration goes back to the camera's new address";
     EXPECT_EQ(view.Count("Notice m1 32 0 100 0"), 1) << view.Lines().join('\n').toStdString();
+}
+
+TEST_F(CameraControlFixture, CameraFoundDuringTheWalkIsNotUpgraded) {
+    // Reported during the walk, it would be ticked by default.
+    Discover({Camera("m1", "QC-100", "1.3"), Camera("m2", "QC-100", "1.4")});
+    bool once = true;
+    view.onRow = [&](const CameraRecord&) {
+        if (std::exchange(once, false)) control->OnCameraFound(Camera("m9", "QC-100", "1.0"));
+    };
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(2));
+    EXPECT_EQ(view.Count("Row m9"), 0);
+    EXPECT_FALSE(upgrades->IsUpgrading()) << "nobody ticked m9";
+    EXPECT_TRUE(camera.Calls().empty());
+}
+
+TEST_F(CameraControlFixture, CameraForgottenDuringTheWalkSkipsNoTickedCamera) {
+    Discover({Camera("m1", "QC-100", "1.3"), Camera("m2", "QC-100", "1.4")});
+    bool once = true;
+    view.onRow = [&](const CameraRecord&) {
+        if (std::exchange(once, false)) control->RemoveCamera("m1");
+    };
+    control->StartIdentification();
+    // m2 is still identified, so the count reaches 0 and the busy animation goes.
+    ASSERT_TRUE(WaitUntil([&] { return view.Count("Notice m2 32 0 100 -503") == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
+}
+
+TEST_F(CameraControlFixture, SpeedDomeOfUnknownVersionIsNeverFlashed) {
+    // d2 runs a newer version than the library's; a later report that could not read it (a dome
+    // with a password of its own, asked with the factory one) leaves it known.
+    CameraRecord unread = Camera("d2", "EQN-280R", "");
+    Discover({Camera("d1", "EQN-280R", ""), Camera("d2", "EQN-280R", "gk2.0NSA"), unread});
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(2));
+    EXPECT_EQ(view.Count(QStringLiteral("Notice d1 32 0 100 %1").arg(CAMERA_VERSION_UNKNOWN)), 1);
+    EXPECT_EQ(view.Count("Notice d2 32 0 100 -503"), 1);
+    EXPECT_FALSE(upgrades->IsUpgrading());
+    EXPECT_TRUE(camera.Calls().empty()) << "nothing was sent to either dome";
+}
+
+TEST_F(CameraControlFixture, FailedIdentificationIsAnErrorNotNothingNewer) {
+    control->SetIdentifier([](CameraRecord&, QString& hw, QString& model) {
+        hw = QStringLiteral("V1");
+        model = QStringLiteral("QC-100");
+        return HTTP_TIMEOUT;
+    });
+    Discover({Camera("m1", "QC-100", "1.3"), Camera("m2", "QC-999", "1.0")});
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(2));
+    for (const char* key : {"m1", "m2"})
+        EXPECT_EQ(view.Count(QStringLiteral("Notice %1 32 0 100 %2").arg(key).arg(IDENTIFICATION_FAILED)),
+                  1)
+            << key;
+}
+
+TEST_F(CameraControlFixture, IdentificationEndingDuringTheExitHandsOverNothing) {
+    Discover({Camera("m1", "QC-100", "1.2")});
+    std::mutex gate;
+    gate.lock();
+    control->SetIdentifier([&](CameraRecord&, QString& hw, QString& model) {
+        std::lock_guard wait(gate);
+        hw = QStringLiteral("V1");
+        model = QStringLiteral("QC-100");
+        return HTTP_OK;
+    });
+    control->StartIdentification();
+    upgrades->DetachAll();  // the exit sequence has begun
+    gate.unlock();
+    ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
+    EXPECT_FALSE(upgrades->IsUpgrading());
+    EXPECT_TRUE(camera.Calls().empty()) << "no procedure started";
+}
+
+TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesGetsNoCredentials) {
+    std::atomic<int> identified{0};
+    control->SetIdentifier([&](CameraRecord&, QString&, QString&) {
+        ++identified;
+        return HTTP_OK;
+    });
+    CameraRecord impostor = Camera("m1", "QC-100", "1.0");
+    impostor.host = QStringLiteral("10.0.0.66");
+    Discover({Camera("m1", "QC-100", "1.2"), impostor});
+    control->SetCameraCredentials("m1", "admin", "secret", 1);
+    control->StartIdentification();
+    ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
+    EXPECT_EQ(view.Count(QStringLiteral("Notice m1 32 0 100 %1").arg(CAMERA_ADDRESS_CONFLICT)), 1);
+    EXPECT_EQ(identified.load(), 0) << "no probe carried the password to either address";
+    EXPECT_TRUE(camera.Calls().empty());
+    // Nor does a camera on two addresses count as back after a reboot.
+    EXPECT_FALSE(control->RecheckCamera("m1"));
+    // A camera that moved after it was forgotten is no conflict.
+    control->RemoveCamera("m1");
+    control->OnCameraFound(impostor);
+    control->OnCameraFound(impostor);
+    EXPECT_TRUE(control->RecheckCamera("m1"));
 }
 
 }  // namespace

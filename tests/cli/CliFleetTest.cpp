@@ -217,6 +217,9 @@ TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
         EXPECT_EQ(camera.value("status").toString(),
                   upToDate ? QStringLiteral("Already up to date") : QStringLiteral("Success"));
         EXPECT_EQ(statuses[Mac(index)].last(), camera.value("status").toString());
+        // The version the camera reported once its last image was in.
+        EXPECT_EQ(camera.value("versionAfter").toString(),
+                  upToDate ? QString() : (index == 3 ? QStringLiteral("3.1.0") : QStringLiteral("2.0.0")));
         if (!upToDate) {
             EXPECT_FALSE(statuses[Mac(index)].filter(QStringLiteral("% (")).isEmpty());
         }
@@ -235,10 +238,10 @@ TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
         QString::fromUtf8(ReadAll(report)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows.takeFirst(),
-              QStringLiteral("mac,address,model,version_before,result,status,seconds"));
+              QStringLiteral("mac,address,model,version_before,result,status,seconds,version_after"));
     for (const QString& row : rows) {
         const QStringList fields = row.split(u',');
-        ASSERT_EQ(fields.size(), 7) << row.toStdString();
+        ASSERT_EQ(fields.size(), 8) << row.toStdString();
         ASSERT_EQ(cameras.count(fields[0]), 1u) << row.toStdString();
         const QJsonObject camera = cameras.at(fields[0]);
         EXPECT_EQ(fields[1], camera.value("address").toString());
@@ -246,6 +249,7 @@ TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
         EXPECT_EQ(fields[4].toInt(), camera.value("result").toInt());
         EXPECT_EQ(fields[5], camera.value("status").toString());
         EXPECT_GT(fields[6].toDouble(), 0.0);
+        EXPECT_EQ(fields[7], camera.value("versionAfter").toString());
     }
 
     // A later search sees the new versions.

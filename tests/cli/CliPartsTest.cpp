@@ -10,6 +10,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/ProgressBoard.h"
 #include "cli/TerminalCameraView.h"
+#include "cli/TextTable.h"
 #include "cli/UpgradeOutcome.h"
 #include "cli/UpgradeSelection.h"
 #include "discovery/CameraList.h"
@@ -114,6 +115,7 @@ TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {
     upgraded.status = QStringLiteral("Success");
     upgraded.finished = true;
     upgraded.seconds = 12.34;
+    upgraded.versionAfter = QStringLiteral("2.0.0");
     CameraOutcome latest = upgraded;
     latest.result = NO_NEWER_FIRMWARE;
     CameraOutcome refused = upgraded;
@@ -129,13 +131,28 @@ TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {
     const QStringList lines = OutcomeCsv({upgraded, refused}).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);  // header, two cameras, nothing after the last line end
     EXPECT_TRUE(lines[3].isEmpty());
-    EXPECT_EQ(lines[0], QStringLiteral("mac,address,model,version_before,result,status,seconds"));
+    EXPECT_EQ(lines[0], QStringLiteral(
+                            "mac,address,model,version_before,result,status,seconds,version_after"));
     EXPECT_EQ(lines[1], QStringLiteral("00:11:22:33:44:01,10.0.0.7,\"QC-3120, \"\"outdoor\"\"\","
-                                       "v2.3.7.8,0,Success,12.3"));
+                                       "v2.3.7.8,0,Success,12.3,2.0.0"));
+    EXPECT_EQ(OutcomeJson(upgraded).value("versionAfter").toString(), QStringLiteral("2.0.0"));
     const QJsonObject document = UpgradeDocument({upgraded, latest}, false);
     EXPECT_TRUE(document.value("succeeded").toBool());
     EXPECT_EQ(document.value("cameras").toArray().size(), 2);
     EXPECT_FALSE(UpgradeDocument({upgraded, refused}, false).value("succeeded").toBool());
+}
+
+TEST(TerminalTextTest, NetworkTextCannotDriveTheTerminal) {
+    // A camera name with an escape sequence, a forged line and a bell.
+    const QString name = QStringLiteral("cam\x1b[2J\r\nfake  row\a\u009b\x7f");
+    const QString shown = QStringLiteral("cam\\x1B[2J\\x0D\\x0Afake  row\\x07\\x9B\\x7F");
+    EXPECT_EQ(EscapeControls(name), shown);
+    EXPECT_EQ(EscapeControls(QStringLiteral("Kamera Süd 摄像机")), QStringLiteral("Kamera Süd 摄像机"));
+    TextTable table({QStringLiteral("NAME"), QStringLiteral("MODEL")});
+    table.AddRow({name, QStringLiteral("QC")});
+    const QStringList lines = table.Text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(shown)) << qPrintable(lines[1]);
 }
 
 TEST(TerminalCameraViewTest, ReportsFromWorkersReachTheMainThreadInOrder) {

@@ -22,6 +22,7 @@ namespace {
 ReplyBuffer Reply(const QByteArray& text) {
     ReplyBuffer reply;
     std::memcpy(reply.bytes.data(), text.constData(), static_cast<size_t>(text.size()) + 1);
+    reply.source = 0x7F000001;  // 127.0.0.1, where the simulated cameras answer
     return reply;
 }
 
@@ -147,9 +148,9 @@ TEST_F(HandlerThreadsTest, DestructionWaitsForTheRunningHandlerAndSkipsWaitingOn
     const auto took = std::chrono::steady_clock::now() - start;
     listener.Close();
     EXPECT_LT(took, std::chrono::milliseconds(REPLIES * 300 / 2));
-    const int reported = static_cast<int>(listener.Records().size());
-    EXPECT_GE(reported, 1);  // the handler that was fetching finished its work
-    EXPECT_LE(reported, 3);
+    // The handler that was fetching has its request stopped; destruction still waits for its
+    // thread, and no other handler starts its work.
+    EXPECT_LE(static_cast<int>(listener.Records().size()), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(listener.CallsAfterClose(), 0);
 }

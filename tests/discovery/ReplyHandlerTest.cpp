@@ -2,6 +2,7 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <cstring>
 
 #include "CamsimProcess.h"
@@ -11,6 +12,7 @@
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "net/HttpRequests.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ QJsonObject Camera(const QString& mac, QJsonObject fields) { return LoopbackCame
 ReplyBuffer Reply(const QByteArray& text) {
     ReplyBuffer reply;
     std::memcpy(reply.bytes.data(), text.constData(), static_cast<size_t>(text.size()) + 1);
+    reply.source = 0x7F000001;  // 127.0.0.1, where the simulated cameras answer
     return reply;
 }
 
@@ -115,8 +118,10 @@ TEST_F(ReplyHandlerTest, UpnpIdentifiesTheMakersCamerasAndDropsTheRest) {
 
     const SearchStats stats = search.Stats();
     EXPECT_EQ(stats.reported, 6);
-    EXPECT_EQ(stats.dropped, 5);        // router, recorder, relative URL, stranger, missing UDN
-    EXPECT_EQ(stats.fetchFailures, 3);  // 404, too slow, mangled URL
+    // router, recorder, relative URL, stranger, missing UDN, mangled URL (not a URL of the
+    // answering address)
+    EXPECT_EQ(stats.dropped, 6);
+    EXPECT_EQ(stats.fetchFailures, 2);  // 404, too slow
     EXPECT_EQ(listener.Overlaps(), 0);
 
     const CameraRecord dome = listener.Last("02:00:00:00:00:01");
@@ -150,6 +155,99 @@ TEST_F(ReplyHandlerTest, UpnpIdentifiesTheMakersCamerasAndDropsTheRest) {
     EXPECT_TRUE(secure.useHttps);
     EXPECT_EQ(secure.httpsPort, camsim_->HttpsPort("02:00:00:00:00:0d"));
     EXPECT_TRUE(secure.cgiReachable);  // self-signed certificate accepted
+}
+
+TEST(HostileAnswersTest, RequestsGoOnlyToTheAnsweringAddressAndOncePerRun) {
+    TestHttpServer device;
+    const auto description = [&](const char* udn, const QString& presentation) {
+        return QStringLiteral("<root><device><friendlyName>cam</friendlyName>"
+                              "<manufacturer>Quorvane</manufacturer><modelDescription>IP camera"
+                              "</modelDescription><modelName>QC-1</modelName><modelNumber>1.0"
+                              "</modelNumber><UDN>uuid:%1</UDN><presentationURL>%2"
+                              "</presentationURL></device></root>")
+            .arg(QString::fromLatin1(udn), presentation)
+            .toUtf8();
+    };
+    const QString own = QStringLiteral("http://127.0.0.1:%1/").arg(device.Port());
+    for (const char* path : {"/d.xml", "/u.xml", "/c.xml", "/z.xml"})
+        device.Serve(path, description("a-020000000077", own));
+    // A description whose presentationURL names another host than the one that answered.
+    device.Serve("/other.xml",
+                 description("a-020000000078", QStringLiteral("http://127.0.0.2:%1/").arg(device.Port())));
+
+    const auto reply = [&](const QString& location, uint32_t source) {
+        ReplyBuffer buffer;
+        const QByteArray text = location.toUtf8();
+        std::memcpy(buffer.bytes.data(), text.constData(), static_cast<size_t>(text.size()) + 1);
+        buffer.source = source;
+        return buffer;
+    };
+    const uint32_t loopback = 0x7F000001;
+    TestListener listener;
+    CQVUPnPSearch search;
+    search.AddListener(&listener);
+    search.SetFilter({QStringLiteral("Quorvane")});
+    // The same answer five times (a flood repeats it): one description, five sightings.
+    for (int i = 0; i < 5; ++i) search.HandleReply(reply(device.Url("/d.xml"), loopback));
+    // Credentials in the URL, another address than the sender's, no sender.
+    search.HandleReply(reply(QStringLiteral("http://x:y@127.0.0.1:%1/u.xml").arg(device.Port()),
+                             loopback));
+    search.HandleReply(reply(device.Url("/c.xml"), 0x0A000009));
+    search.HandleReply(reply(device.Url("/z.xml"), 0));
+    search.HandleReply(reply(device.Url("/other.xml"), loopback));
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(search) == 9; }, 30000));
+
+    EXPECT_EQ(device.RequestsTo("/d.xml").size(), 1u);
+    EXPECT_EQ(listener.Count("02:00:00:00:00:77"), 5);
+    for (const char* path : {"/u.xml", "/c.xml", "/z.xml"})
+        EXPECT_TRUE(device.RequestsTo(path).empty()) << path;
+    EXPECT_EQ(device.RequestsTo("/other.xml").size(), 1u);
+    EXPECT_EQ(listener.Count("02:00:00:00:00:78"), 0) << "its camera requests would go elsewhere";
+
+    // A broadcast reply naming another address than the one it came from.
+    CQVBroadcastSearch broadcast;
+    broadcast.AddListener(&listener);
+    broadcast.SetFilter({QStringLiteral("Quorvane")});
+    const QByteArray dome = "VidaDoruz,01,EQN-280R,SD,Dome,127.0.0.1," +
+                            QByteArray::number(device.Port()) +
+                            ",255.0.0.0,0.0.0.0,0.0.0.0,02:00:00:00:00:79,x";
+    broadcast.HandleReply(reply(QString::fromLatin1(dome), 0x0A000009));
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(broadcast) == 1; }, 30000));
+    EXPECT_EQ(listener.Count("02:00:00:00:00:79"), 0);
+    EXPECT_TRUE(device.RequestsTo("/cgi-bin/admin/param.cgi").empty());
+}
+
+TEST(HostileAnswersTest, StopEndsAHandlerStuckInACameraRequest) {
+    TestHttpServer device;
+    device.Serve("/d.xml",
+                 QStringLiteral("<root><device><friendlyName>cam</friendlyName><manufacturer>"
+                                "Quorvane</manufacturer><modelDescription>IP camera"
+                                "</modelDescription><modelName>QC-1</modelName><modelNumber>1.0"
+                                "</modelNumber><UDN>uuid:a-020000000080</UDN><presentationURL>"
+                                "http://127.0.0.1:%1/</presentationURL></device></root>")
+                     .arg(device.Port())
+                     .toUtf8());
+    device.Serve("/cgi-bin/system.cgi", "ok");
+    Route slow;
+    slow.delayMs = 9000;  // each of the two product-name posts may take 10 s
+    device.Serve("/cgi-bin/systemGT.cgi", slow);
+
+    CQVUPnPSearch search;
+    search.SetFilter({QStringLiteral("Quorvane")});
+    ReplyBuffer reply;
+    const QByteArray location = device.Url("/d.xml").toUtf8();
+    std::memcpy(reply.bytes.data(), location.constData(), static_cast<size_t>(location.size()) + 1);
+    reply.source = 0x7F000001;
+    search.HandleReply(reply);
+    ASSERT_TRUE(WaitUntil([&] { return !device.RequestsTo("/cgi-bin/systemGT.cgi").empty(); },
+                          10000));
+    QElapsedTimer clock;
+    clock.start();
+    search.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(search) == 1; }, 30000));
+    // Bounded by the stop, not by the 20 s of its remaining time-outs.
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(device.RequestsTo("/cgi-bin/systemGT.cgi").size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <functional>
 
 #include "RecordingSink.h"
 #include "net/HttpBase.h"
@@ -137,6 +138,43 @@ TEST(HttpTimeouts, SlowTransferThatKeepsMovingIsNotCut) {
     // Fifteen pauses of 100 ms: the transfer outlasts the 1 s time-out but never idles that long.
     EXPECT_EQ(Fetch(server.Url("/slow"), text, {}, {}, 1000), HTTP_OK);
     EXPECT_EQ(text, QString(15, 'x'));
+}
+
+TEST(HttpTimeouts, TricklingPeerCannotHoldAWholeRequestLimitedCall) {
+    // One byte every 400 ms: never idle for the time-out, and endless.
+    TestHttpServer server;
+    server.Handle("/trickle", [&server](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/xml",
+                                              [&server](size_t, httplib::DataSink& sink) {
+                                                  server.WaitUnlessStopping(400);
+                                                  return sink.write("x", 1);
+                                              });
+    });
+    const struct {
+        const char* name;
+        int limitMs;
+        std::function<int(QString&)> call;
+    } cases[] = {
+        {"description text", 500,
+         [&](QString& text) { return HttpGetText({}, {}, server.Url("/trickle"), text, 500); }},
+        {"camera fetch", 1000,
+         [&](QString& text) {
+             CHTTPBase sink;
+             return HttpFetch(1000, sink, {}, {}, server.Url("/trickle"), text, false, true);
+         }},
+        {"camera form", 1000,
+         [&](QString& text) {
+             CHTTPBase sink;
+             return HttpPostForm(sink, text, {}, {}, server.Url("/trickle"), "a=1", 1000, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        QString text;
+        EXPECT_EQ(c.call(text), HTTP_TIMEOUT) << c.name;
+        EXPECT_LT(clock.elapsed(), c.limitMs + 3000) << c.name;  // bounded, not "fast"
+    }
 }
 
 // --- what goes on the wire ------------------------------------------------------------------

@@ -15,7 +15,8 @@ bool CamsimCameraControl::RemoveCamera(const QString& key) {
 }
 
 bool CamsimCameraControl::RecheckCamera(const QString& key) {
-    if (!CamsimCameraState(camsim_, key).value("online").toBool()) return false;
+    const QJsonObject state = CamsimCameraState(camsim_, key);
+    if (!state.value("online").toBool()) return false;
     {
         std::lock_guard guard(lock_);
         if (++sightings_[key] < 2) return false;
@@ -23,6 +24,7 @@ bool CamsimCameraControl::RecheckCamera(const QString& key) {
     const bool https = key.startsWith(QLatin1String("https"));
     manager_.ReportCameraBack(key, https ? QStringLiteral("https") : QStringLiteral("http"),
                               QStringLiteral("127.0.0.1"),
-                              https ? camsim_.HttpsPort(key) : camsim_.HttpPort(key));
+                              https ? camsim_.HttpsPort(key) : camsim_.HttpPort(key),
+                              state.value("firmwareVersion").toString());
     return true;
 }

@@ -15,7 +15,8 @@ QJsonObject CamsimCameraState(const CamsimProcess& camsim, const QString& mac);
 
 // Stands in for camera control against camsim on 127.0.0.1: a camera counts as back after camsim
 // showed it online at two rechecks since it was forgotten, so reboots take their real time.
-// Cameras whose MAC starts with "https" are reported back on their HTTPS port.
+// Cameras whose MAC starts with "https" are reported back on their HTTPS port, each with the
+// firmware version camsim shows, as a rediscovery would carry it.
 class CamsimCameraControl : public UpgradeCameraControl {
 public:
     CamsimCameraControl(UpgradeManager& manager, const CamsimProcess& camsim)

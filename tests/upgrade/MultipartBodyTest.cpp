@@ -86,6 +86,19 @@ TEST(MultipartBodyTest, ImageThatCannotBeSentGivesFailure) {
     }
 }
 
+TEST(MultipartBodyTest, NameThatWouldReshapeThePartHeaderIsRefused) {
+    TempDir dir;
+    for (const QString& name : {QStringLiteral("a\".bin"), QStringLiteral("a\r\nX-Evil: 1.bin"),
+                                QStringLiteral("a\nb.bin"), QStringLiteral("a\x7f.bin")}) {
+        // The image itself is fine; only its name is not.
+        const QString path = WriteStoredImage(dir, name, QByteArrayLiteral("image"));
+        ASSERT_TRUE(QFile::exists(path)) << qPrintable(name);
+        MultipartBody body;
+        EXPECT_EQ(BuildFirmwareImageBody(path, body), HTTP_FAILED) << qPrintable(name);
+        EXPECT_EQ(BuildNamedImageBody(path, name, body), HTTP_FAILED) << qPrintable(name);
+    }
+}
+
 TEST(MultipartBodyTest, ConfigurationIsSentAsUtf8) {
     const QString text = QStringLiteral("name=Gr\u00fc\u00dfe \u6444\u50cf\u673a\r\nport=80\r\n");
     const MultipartBody body = BuildConfigurationBody(text);

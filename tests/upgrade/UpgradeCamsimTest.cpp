@@ -54,6 +54,13 @@ protected:
             Camera("lost", {{"faults", QJsonArray{"never-back"}}}),
             Camera("dome", {{"modelName", "EQN-280R"}, {"firmwareVersion", "gk1.0.0NSA"}}),
             Camera("dome-lost", {{"modelName", "EQN-280R"}, {"faults", QJsonArray{"never-back"}}}),
+            Camera("lost-2nd", {{"faults", QJsonArray{"never-back-after=2"}}}),
+            Camera("dome-lost-2nd",
+                   {{"modelName", "EQN-280R"}, {"faults", QJsonArray{"never-back-after=2"}}}),
+            Camera("keeps", {{"firmwareVersion", "1.2.3"}, {"faults", QJsonArray{"keeps-firmware"}}}),
+            Camera("dome-keeps", {{"modelName", "EQN-280R"},
+                                  {"firmwareVersion", "gk1.2.3NSA"},
+                                  {"faults", QJsonArray{"keeps-firmware"}}}),
             Camera("dome-401",
                    {{"modelName", "EQN-280R"},
                     {"faults", QJsonArray{"status=/cgi-bin/admin/beforeupgrade.cgi:401"}}}),
@@ -82,13 +89,16 @@ protected:
         return WriteStoredImage(dir, name, image);
     }
 
-    RecordedNotice Upgrade(const QString& mac, const QStringList& images, bool family74xR = false,
+    // `images` are installed in order; the camera must end on `targetVersion`.
+    RecordedNotice Upgrade(const QString& mac, const QStringList& images,
+                           const QString& targetVersion, bool family74xR = false,
                            bool speedDome = false) {
         const bool https = mac.startsWith(QLatin1String("https"));
         manager.AddUpgrade(https ? QStringLiteral("https") : QStringLiteral("http"), mac,
                            QStringLiteral("127.0.0.1"),
                            https ? camsim->HttpsPort(mac) : camsim->HttpPort(mac),
-                           QStringLiteral("admin"), kPassword, family74xR, speedDome, images);
+                           QStringLiteral("admin"), kPassword, family74xR, speedDome, images,
+                           targetVersion);
         return log.WaitForFinished();
     }
     std::vector<int> Codes() const { return log.CodesOtherThanProgress(); }
@@ -104,7 +114,7 @@ protected:
 };
 
 TEST_F(UpgradeCamsimTest, StandardCameraIsUpgradedAndGetsItsConfigurationBack) {
-    const RecordedNotice finished = Upgrade("plain", {Image("plain.bin", "2.0.0")});
+    const RecordedNotice finished = Upgrade("plain", {Image("plain.bin", "2.0.0")}, "2.0.0");
     EXPECT_EQ(finished.result, 0);
     EXPECT_EQ(log.Notices().front().seconds, 510);
     EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
@@ -124,7 +134,8 @@ TEST_F(UpgradeCamsimTest, StandardCameraIsUpgradedAndGetsItsConfigurationBack) {
 
 TEST_F(UpgradeCamsimTest, FamilyCameraTakesTwoImagesInOrder) {
     const RecordedNotice finished = Upgrade(
-        "family74", {Image("a.bin", "3.0.0"), Image("b.bin", "3.1.0")}, /*family74xR=*/true);
+        "family74", {Image("a.bin", "3.0.0"), Image("b.bin", "3.1.0")}, "3.1.0",
+        /*family74xR=*/true);
     EXPECT_EQ(finished.result, 0);
     EXPECT_EQ(log.Notices().front().seconds, 1195);
     EXPECT_EQ(log.NoticesWithCode(NOTICE_UPLOAD_DONE).size(), 2u);
@@ -134,13 +145,13 @@ TEST_F(UpgradeCamsimTest, FamilyCameraTakesTwoImagesInOrder) {
 }
 
 TEST_F(UpgradeCamsimTest, RefusedFirstCheckEndsAtOnce) {
-    EXPECT_EQ(Upgrade("refusing", {Image("r.bin", "2.0.0")}).result, HTTP_UNAUTHORIZED);
+    EXPECT_EQ(Upgrade("refusing", {Image("r.bin", "2.0.0")}, "2.0.0").result, HTTP_UNAUTHORIZED);
     EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
     EXPECT_EQ(CameraState("refusing").value("images").toInt(), 0);
 }
 
 TEST_F(UpgradeCamsimTest, ConfigurationFromTheDump) {
-    EXPECT_EQ(Upgrade("dump", {Image("d.bin", "2.0.0")}).result, 0);
+    EXPECT_EQ(Upgrade("dump", {Image("d.bin", "2.0.0")}, "2.0.0").result, 0);
     const QJsonObject state = CameraState("dump");
     EXPECT_EQ(state.value("restores").toInt(), 1);
     EXPECT_TRUE(
@@ -148,7 +159,7 @@ TEST_F(UpgradeCamsimTest, ConfigurationFromTheDump) {
 }
 
 TEST_F(UpgradeCamsimTest, HttpsCameraGetsPlainHttpEnabledForTheRestore) {
-    EXPECT_EQ(Upgrade("https-off", {Image("h.bin", "2.0.0")}).result, 0);
+    EXPECT_EQ(Upgrade("https-off", {Image("h.bin", "2.0.0")}, "2.0.0").result, 0);
     const QJsonObject state = CameraState("https-off");
     EXPECT_EQ(state.value("httpSettings").toInt(), 1);
     EXPECT_TRUE(state.value("httpEnabled").toBool());
@@ -158,7 +169,7 @@ TEST_F(UpgradeCamsimTest, HttpsCameraGetsPlainHttpEnabledForTheRestore) {
 }
 
 TEST_F(UpgradeCamsimTest, RestoreWithFactoryCredentialsAfterTheCameraReset) {
-    EXPECT_EQ(Upgrade("reset", {Image("f.bin", "2.0.0")}).result, 0);
+    EXPECT_EQ(Upgrade("reset", {Image("f.bin", "2.0.0")}, "2.0.0").result, 0);
     EXPECT_EQ(CameraState("reset").value("restores").toInt(), 1);
 }
 
@@ -169,7 +180,7 @@ TEST_F(UpgradeCamsimTest, RestoreFailures) {
     } cases[] = {{"no-restore", HTTP_UNAUTHORIZED}, {"rejecting", UPGRADE_CONFIG_REJECTED}};
     for (const auto& c : cases) {
         log.Clear();
-        EXPECT_EQ(Upgrade(c.mac, {Image("x.bin", "2.0.0")}).result, c.result) << c.mac;
+        EXPECT_EQ(Upgrade(c.mac, {Image("x.bin", "2.0.0")}, "2.0.0").result, c.result) << c.mac;
         EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FAILED_AFTER_UPLOAD,
                                              NOTICE_FINISHED}))
             << c.mac;
@@ -184,7 +195,8 @@ TEST_F(UpgradeCamsimTest, CameraThatNeverComesBack) {
         log.Clear();
         const bool dome = QString::fromLatin1(mac).startsWith(QLatin1String("dome"));
         EXPECT_EQ(
-            Upgrade(mac, {Image("l1.bin", "2.0.0"), Image("l2.bin", "2.1.0")}, false, dome).result,
+            Upgrade(mac, {Image("l1.bin", "2.0.0"), Image("l2.bin", "2.1.0")}, "2.1.0", false, dome)
+                .result,
             UPGRADE_CAMERA_LOST)
             << mac;
         EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_UPLOAD_DONE, NOTICE_FINISHED}));
@@ -194,13 +206,48 @@ TEST_F(UpgradeCamsimTest, CameraThatNeverComesBack) {
     }
 }
 
+TEST_F(UpgradeCamsimTest, CameraThatNeverComesBackAfterItsSecondImage) {
+    for (const char* mac : {"lost-2nd", "dome-lost-2nd"}) {
+        log.Clear();
+        const bool dome = QString::fromLatin1(mac).startsWith(QLatin1String("dome"));
+        const QString v1 = dome ? QStringLiteral("gk2.0.0NSA") : QStringLiteral("2.0.0");
+        const QString v2 = dome ? QStringLiteral("gk2.1.0NSA") : QStringLiteral("2.1.0");
+        EXPECT_EQ(Upgrade(mac, {Image("s1.bin", v1), Image("s2.bin", v2)}, v2, false, dome).result,
+                  UPGRADE_CAMERA_LOST)
+            << mac;
+        const QJsonObject state = CameraState(mac);
+        EXPECT_EQ(state.value("images").toInt(), 2) << mac;
+        // No configuration was posted to the silent camera.
+        EXPECT_EQ(state.value("restores").toInt(), 0) << mac;
+        EXPECT_FALSE(state.value("online").toBool()) << mac;
+    }
+}
+
+TEST_F(UpgradeCamsimTest, CameraThatKeepsItsOldFirmwareIsNoSuccess) {
+    for (const char* mac : {"keeps", "dome-keeps"}) {
+        log.Clear();
+        const bool dome = QString::fromLatin1(mac).startsWith(QLatin1String("dome"));
+        const QString target = dome ? QStringLiteral("gk2.0.0NSA") : QStringLiteral("2.0.0");
+        EXPECT_EQ(Upgrade(mac, {Image("k.bin", target)}, target, false, dome).result,
+                  FIRMWARE_NOT_TAKEN)
+            << mac;
+        const QJsonObject state = CameraState(mac);
+        EXPECT_EQ(state.value("images").toInt(), 1) << mac;
+        // The standard camera got its configuration back all the same.
+        EXPECT_EQ(state.value("restores").toInt(), dome ? 0 : 1) << mac;
+        EXPECT_TRUE(manager.VersionAfterUpgrade(mac).startsWith(
+            dome ? QStringLiteral("gk1.2.3NSA") : QStringLiteral("1.2.3")))
+            << mac;
+    }
+}
+
 TEST_F(UpgradeCamsimTest, SpeedDomeGetsEachImageUnderItsFileName) {
     QDir().mkpath(dir.File(QStringLiteral("lib/EQN-280R/v2")));
     const QString first = Image(QStringLiteral("lib/EQN-280R/v2/EQN280R_gk2.0.0NSA.bin"),
                                 QStringLiteral("gk2.0.0NSA"));
     const QString second = Image(QStringLiteral("lib/EQN-280R/v2/EQN280R_gk2.0.1NSA.bin"),
                                  QStringLiteral("gk2.0.1NSA"));
-    const RecordedNotice finished = Upgrade("dome", {first, second}, false, true);
+    const RecordedNotice finished = Upgrade("dome", {first, second}, "gk2.0.1NSA", false, true);
     EXPECT_EQ(finished.result, 0);
     EXPECT_EQ(log.Notices().front().seconds, 2 * 340 + 10 + 45);
     const QJsonObject state = CameraState("dome");
@@ -211,7 +258,7 @@ TEST_F(UpgradeCamsimTest, SpeedDomeGetsEachImageUnderItsFileName) {
 }
 
 TEST_F(UpgradeCamsimTest, SpeedDomeRefusingTheAnnouncement) {
-    EXPECT_EQ(Upgrade("dome-401", {Image("n.bin", "gk2NSA")}, false, true).result,
+    EXPECT_EQ(Upgrade("dome-401", {Image("n.bin", "gk2NSA")}, "gk2NSA", false, true).result,
               HTTP_UNAUTHORIZED);
     EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
     EXPECT_EQ(CameraState("dome-401").value("images").toInt(), 0);

@@ -117,6 +117,17 @@ void FakeCameraControl::SetReturnAddress(const QString& key, const QString& sche
     camera.addressSet = true;
 }
 
+void FakeCameraControl::SetReportedVersion(const QString& key, const QString& version) {
+    std::lock_guard guard(lock_);
+    cameras_[key].version = version;
+}
+
+void FakeCameraControl::SetBackForReboots(const QString& key, int reboots) {
+    std::lock_guard guard(lock_);
+    cameras_[key].backForReboots = reboots;
+    cameras_[key].forgets = 0;
+}
+
 bool FakeCameraControl::RemoveCamera(const QString& key) {
     UpgradeEvent event;
     event.kind = UpgradeEvent::Forget;
@@ -124,6 +135,7 @@ bool FakeCameraControl::RemoveCamera(const QString& key) {
     log_.Add(event);
     std::lock_guard guard(lock_);
     cameras_[key].rechecksSinceForget = 0;
+    ++cameras_[key].forgets;
     return true;
 }
 
@@ -141,10 +153,11 @@ bool FakeCameraControl::RecheckCamera(const QString& key) {
     }
     const int needed = camera.rechecksUntilBack == -2 ? defaultRechecks_ : camera.rechecksUntilBack;
     if (needed < 0 || camera.rechecksSinceForget < needed) return false;
+    if (camera.backForReboots >= 0 && camera.forgets > camera.backForReboots) return false;
     if (camera.addressSet)
-        manager_.ReportCameraBack(key, camera.scheme, camera.host, camera.port);
+        manager_.ReportCameraBack(key, camera.scheme, camera.host, camera.port, camera.version);
     else
-        manager_.ReportCameraBack(key, QStringLiteral("http"), key, 80);
+        manager_.ReportCameraBack(key, QStringLiteral("http"), key, 80, camera.version);
     return true;
 }
 

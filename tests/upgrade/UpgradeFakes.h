@@ -75,13 +75,16 @@ private:
 
 // Camera control that counts a camera as back after `rechecksUntilBack` rechecks since it was
 // forgotten (never when negative). It reports the camera on the address set for it, by default
-// "http", host = key, port 80.
+// "http", host = key, port 80, with the firmware version set for it (default "2.0.0").
 class FakeCameraControl : public UpgradeCameraControl {
 public:
     FakeCameraControl(UpgradeManager& manager, EventLog& log) : manager_(manager), log_(log) {}
     void SetRechecksUntilBack(const QString& key, int count);
     void SetDefaultRechecksUntilBack(int count) { defaultRechecks_ = count; }
     void SetReturnAddress(const QString& key, const QString& scheme, const QString& host, int port);
+    void SetReportedVersion(const QString& key, const QString& version);
+    // The camera comes back after its first `reboots` reboots only (never after later ones).
+    void SetBackForReboots(const QString& key, int reboots);
     bool RemoveCamera(const QString& key) override;
     bool RecheckCamera(const QString& key) override;
 
@@ -93,6 +96,9 @@ private:
         QString host = QStringLiteral("127.0.0.1");
         int port = 80;
         bool addressSet = false;
+        QString version = QStringLiteral("2.0.0");
+        int forgets = 0;
+        int backForReboots = -1;  // -1: every time
     };
     UpgradeManager& manager_;
     EventLog& log_;

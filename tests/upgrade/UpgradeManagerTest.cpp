@@ -54,7 +54,8 @@ protected:
         QStringList paths;
         for (int i = 0; i < images; ++i) paths << QStringLiteral("/lib/image%1.bin").arg(i);
         manager->AddUpgrade(QStringLiteral("http"), Key(index), Key(index), 80,
-                            QStringLiteral("admin"), QStringLiteral("pw"), false, false, paths);
+                            QStringLiteral("admin"), QStringLiteral("pw"), false, false, paths,
+                            QStringLiteral("2.0.0"));
     }
     bool Finished(int index) {
         return IndexOf(log.Events(), NoticeOf(Key(index), NOTICE_FINISHED)) >= 0;
@@ -207,6 +208,31 @@ TEST_F(UpgradeManagerTest, CameraBackReportForUnknownKeyChangesNothing) {
     ASSERT_TRUE(WaitUntil([&] { return Finished(0); }));
     for (const CameraCall& call : camera.Calls())
         EXPECT_FALSE(call.url.contains(QStringLiteral("10.9.9.9"))) << qPrintable(call.url);
+}
+
+TEST_F(UpgradeManagerTest, OneUpgradePerCameraAndEveryTaskTrackedToItsEnd) {
+    Add(0);
+    Add(1);
+    ASSERT_TRUE(WaitUntil([&] { return camera.HeldUploads() == 2; }));
+    Add(0);  // pressed again while the first runs: refused
+    camera.Release(HostPart(1));
+    ASSERT_TRUE(WaitUntil([&] { return Finished(1); }));
+    // cam00's own task is still known: the exit check sees it.
+    EXPECT_TRUE(manager->IsUpgrading());
+    camera.Release(HostPart(0));
+    ASSERT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
+    EXPECT_EQ(camera.CallsTo(QStringLiteral("//cam00:80/cgi-bin/upgradeFirmware.cgi")).size(), 1u);
+    EXPECT_EQ(log.NoticesWithCode(NOTICE_FINISHED).size(), 2u);
+    EXPECT_FALSE(manager->IsUpgrading());
+    EXPECT_EQ(log.Count(UpgradeEvent::AllFinished), 1);
+}
+
+TEST_F(UpgradeManagerTest, NothingStartsAfterTheExitSequenceBegan) {
+    manager->DetachAll();
+    Add(0);
+    EXPECT_FALSE(manager->IsUpgrading());
+    EXPECT_TRUE(log.Events().empty());
+    EXPECT_TRUE(camera.Calls().empty());
 }
 
 }  // namespace

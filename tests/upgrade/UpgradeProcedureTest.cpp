@@ -19,17 +19,34 @@ struct TaskSpec {
     bool family74xR = false;
     bool speedDome = false;
     QStringList images = {QStringLiteral("/lib/one.bin")};
+    QString TargetVersion() const {
+        return speedDome ? QStringLiteral("gk2.0.0NSA") : QStringLiteral("2.0.0");
+    }
 };
 
 class UpgradeProcedureTest : public ::testing::Test {
 protected:
+    // A manager of its own around a fresh scripted camera, reporting to the fixture's log.
+    struct Isolated {
+        Isolated(IClock& clock, EventLog& log, RecordingView& view)
+            : manager(clock, camera), control(manager, log) {
+            manager.AddView(view);
+            manager.AddCameraControl(control);
+        }
+        ScriptedCamera camera;
+        UpgradeManager manager;
+        FakeCameraControl control;
+    };
+
     void SetUp() override {
         manager.AddView(view);
         manager.AddCameraControl(control);
         savedDefaults = DefaultCameraCredentials();
         SetDefaultCameraCredentials({QStringLiteral("factory"), QStringLiteral("factory-pw")});
-        // By default the camera comes back where it was.
+        // By default the camera comes back where it was, running the version it was given.
         control.SetReturnAddress(kKey, QStringLiteral("http"), kKey, 80);
+        camera.OnCall(CameraCall::Fetch, QStringLiteral("group=Properties"), -1, 0,
+                      QStringLiteral("root.Properties.Firmware.Version=gk2.0.0NSA\r\n"));
     }
     void TearDown() override {
         EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
@@ -39,7 +56,8 @@ protected:
     // Runs one task to its final notice and returns that notice.
     RecordedNotice Run(const TaskSpec& setup = {}) {
         manager.AddUpgrade(setup.scheme, kKey, kKey, setup.port, QStringLiteral("user"),
-                           QStringLiteral("pw"), setup.family74xR, setup.speedDome, setup.images);
+                           QStringLiteral("pw"), setup.family74xR, setup.speedDome, setup.images,
+                           setup.TargetVersion());
         return log.WaitForFinished();
     }
     std::vector<int> Codes() const { return log.CodesOtherThanProgress(); }
@@ -228,11 +246,10 @@ TEST_F(UpgradeProcedureTest, FailuresAfterTheUpload) {
     };
     for (const Case& c : cases) {
         log.Clear();
-        ScriptedCamera scripted;
-        UpgradeManager local(clock, scripted);
-        FakeCameraControl localControl(local, log);
-        local.AddView(view);
-        local.AddCameraControl(localControl);
+        Isolated isolated(clock, log, view);
+        ScriptedCamera& scripted = isolated.camera;
+        UpgradeManager& local = isolated.manager;
+        FakeCameraControl& localControl = isolated.control;
         localControl.SetReturnAddress(
             kKey, c.https ? QStringLiteral("https") : QStringLiteral("http"), kKey, 443);
         scripted.OnCall(CameraCall::PostForm, QStringLiteral("http.cgi"), -1, c.postResult);
@@ -240,7 +257,7 @@ TEST_F(UpgradeProcedureTest, FailuresAfterTheUpload) {
             scripted.OnCall(CameraCall::Configuration, QStringLiteral("ConfigFile.cgi"), 1, code);
         local.AddUpgrade(c.https ? QStringLiteral("https") : QStringLiteral("http"), kKey, kKey,
                          443, QStringLiteral("user"), QStringLiteral("pw"), false, false,
-                         {QStringLiteral("/lib/one.bin")});
+                         {QStringLiteral("/lib/one.bin")}, QStringLiteral("2.0.0"));
         ASSERT_TRUE(log.WaitFor(
             [](const EventLog& l) { return !l.NoticesWithCode(NOTICE_FINISHED).empty(); }));
         ASSERT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
@@ -323,7 +340,7 @@ TEST_F(UpgradeProcedureTest, SpeedDomeSendsTheFileNameAsPartName) {
     EXPECT_EQ(Run(setup).result, 0);
 
     const auto calls = camera.Calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].url, QStringLiteral("http://cam:80/cgi-bin/admin/beforeupgrade.cgi"));
     EXPECT_EQ(calls[0].timeoutMs, 30000);
     EXPECT_EQ(calls[1].kind, CameraCall::NamedImage);
@@ -334,6 +351,73 @@ TEST_F(UpgradeProcedureTest, SpeedDomeSendsTheFileNameAsPartName) {
     EXPECT_EQ(calls[2].partName, QStringLiteral("new image+1.bin"));
     EXPECT_EQ(calls[2].url, QStringLiteral("http://cam:80/cgi-bin/admin/firmwareupgrade.cgi"
                                            "?filename=new%20image%2B1.bin"));
+    // The version is read with the task's credentials once the dome is back.
+    EXPECT_EQ(calls[3].url, QStringLiteral("http://cam:80/cgi-bin/admin/param.cgi?action=list&"
+                                           "group=Properties"));
+    EXPECT_EQ(calls[3].password, QStringLiteral("pw"));
+    EXPECT_EQ(manager.VersionAfterUpgrade(kKey), QStringLiteral("gk2.0.0NSA\r"));
+}
+
+TEST_F(UpgradeProcedureTest, CameraLostAfterItsSecondImageEndsLost) {
+    for (bool speedDome : {false, true}) {
+        log.Clear();
+        control.SetBackForReboots(kKey, 1);
+        const size_t callsBefore = camera.Calls().size();
+        TaskSpec setup;
+        setup.speedDome = speedDome;
+        setup.images = {QStringLiteral("/lib/first.bin"), QStringLiteral("/lib/second.bin")};
+        EXPECT_EQ(Run(setup).result, UPGRADE_CAMERA_LOST) << speedDome;
+        const auto calls = camera.Calls();
+        int uploads = 0;
+        for (size_t i = callsBefore; i < calls.size(); ++i) {
+            uploads += calls[i].kind == CameraCall::FirmwareImage ||
+                       calls[i].kind == CameraCall::NamedImage;
+            // Nothing is posted to a camera that is still rebooting.
+            EXPECT_NE(calls[i].kind, CameraCall::Configuration) << speedDome;
+        }
+        EXPECT_EQ(uploads, 2) << speedDome;
+        // Each image's reboot wait forgot the camera and rechecked it anew.
+        EXPECT_EQ(log.Count(UpgradeEvent::Forget), 2) << speedDome;
+    }
+}
+
+TEST_F(UpgradeProcedureTest, SuccessOnlyWhenTheCameraRunsTheNewFirmware) {
+    const struct {
+        const char* name;
+        bool speedDome;
+        QString reported;  // what the camera tells after its last image
+        int expected;
+    } cases[] = {
+        {"newer still", false, QStringLiteral("2.0.1"), 0},
+        {"old kept", false, QStringLiteral("1.2.3"), FIRMWARE_NOT_TAKEN},
+        {"nothing read", false, QString(), FIRMWARE_NOT_CONFIRMED},
+        {"dome old kept", true, QStringLiteral("root.Properties.Firmware.Version=gk1.9.9NSA\r\n"),
+         FIRMWARE_NOT_TAKEN},
+        {"dome unreadable", true, QStringLiteral("root.Other=1\r\n"), FIRMWARE_NOT_CONFIRMED},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        Isolated isolated(clock, log, view);
+        ScriptedCamera& scripted = isolated.camera;
+        UpgradeManager& local = isolated.manager;
+        FakeCameraControl& localControl = isolated.control;
+        if (c.speedDome)
+            scripted.OnCall(CameraCall::Fetch, QStringLiteral("group=Properties"), -1, 0,
+                            c.reported);
+        else
+            localControl.SetReportedVersion(kKey, c.reported);
+        TaskSpec setup;
+        setup.speedDome = c.speedDome;
+        local.AddUpgrade(setup.scheme, kKey, kKey, 80, QStringLiteral("user"),
+                         QStringLiteral("pw"), false, c.speedDome, setup.images,
+                         setup.TargetVersion());
+        EXPECT_EQ(log.WaitForFinished().result, c.expected) << c.name;
+        int restores = 0;
+        for (const CameraCall& call : scripted.Calls())
+            restores += call.kind == CameraCall::Configuration ? 1 : 0;
+        // The camera keeps its settings whatever firmware it runs.
+        EXPECT_EQ(restores, c.speedDome ? 0 : 1) << c.name;
+    }
 }
 
 TEST_F(UpgradeProcedureTest, SpeedDomeRefusingTheAnnouncementGetsNoImage) {

@@ -55,11 +55,21 @@ bool Offline(CgiContext& context) {
     return true;
 }
 
+// "never-back" keeps the camera away after its first reboot, "never-back-after=<n>" after its
+// n-th one.
+bool ComesBack(const CameraState& camera) {
+    if (camera.Faults().Has("never-back")) return false;
+    const int lastReboot = FaultNumber(camera, "never-back-after", 0);
+    return lastReboot <= 0 || Count(camera, "upgrade.reboots") + 1 < lastReboot;
+}
+
 void Reboot(UpgradeSide& side, CgiContext& context, const std::string& newVersion) {
     CameraState& camera = context.camera;
     const int rebootMs = FaultNumber(camera, "reboot", kDefaultRebootMs);
     const int realMs = static_cast<int>(rebootMs / context.simulation.timeScale);
-    side.reboots.Reboot(camera, realMs, newVersion, !camera.Faults().Has("never-back"));
+    // "keeps-firmware": the camera accepts the image, reboots and still runs its old version.
+    const std::string version = camera.Faults().Has("keeps-firmware") ? std::string() : newVersion;
+    side.reboots.Reboot(camera, realMs, version, ComesBack(camera));
 }
 
 bool FitsCamera(const CameraConfig& config, const std::string& model) {
