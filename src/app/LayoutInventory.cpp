@@ -95,6 +95,8 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "NotExistsStatus", "Not exists"),
         Key("Upgrade1Page", "UpgradeErrorStatus", "Upgrade error(%d)"),
         Key("Upgrade1Page", "LatestFirmwareStatus", "已是最新Firmware"),
+        Key("Upgrade1Page", "NotConfirmedStatus", "Not confirmed"),
+        Key("Upgrade1Page", "AddressConflictStatus", "Address conflict"),
 
         Key("OptionPage", "LangLabel", "Language", BOTH),
         Key("OptionPage", "CheckTimeLabel", "Auto check", BOTH),
