@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev
+  fonts-liberation2 fonts-noto-cjk python3-pil
   libcurl4-openssl-dev libssl-dev
   libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,12 +1,32 @@
 #include "app/LayoutTexts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
+#include <climits>
 
 #include "platform/Paths.h"
 
 namespace {
+
+constexpr int STYLE_FIELDS = 7;
+
+// Leading blanks, an optional sign, then digits up to the first non-digit; no digits give 0.
+// Values beyond the range of int stop at its limit.
+int LeadingNumber(QStringView field) {
+    qsizetype at = 0;
+    while (at < field.size() && field[at].isSpace()) ++at;
+    bool negative = false;
+    if (at < field.size() && (field[at] == u'+' || field[at] == u'-')) negative = field[at++] == u'-';
+    qint64 value = 0;
+    for (; at < field.size() && field[at] >= u'0' && field[at] <= u'9'; ++at)
+        value = std::min<qint64>(value * 10 + (field[at].unicode() - u'0'), qint64(INT_MAX) + 1);
+    if (negative) value = -value;
+    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
 
 QString DecodeProfile(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE"))
@@ -37,12 +57,21 @@ QString LayoutFileName(int languageId) {
     }
 }
 
-QString LayoutFilePath(int languageId) { return ExeDirectory() + LayoutFileName(languageId); }
+QString LayoutFilePathIn(int languageId, const QStringList& folders) {
+    const QString name = LayoutFileName(languageId);
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + name)) return folder + name;
+    return folders.isEmpty() ? name : folders.front() + name;
+}
+
+QString LayoutFilePath(int languageId) {
+    return LayoutFilePathIn(languageId, {ExeDirectory(), InstalledDataDirectory()});
+}
 
 QString ReadProfileText(const QString& filePath, const QString& section, const QString& key,
                         const QString& defaultText) {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) return defaultText;
+    if (!file.open(QIODevice::ReadOnly)) return defaultText.left(LAYOUT_TEXT_MAX_CHARS);
     const QString text = DecodeProfile(file.readAll());
 
     bool inSection = false;
@@ -60,10 +89,46 @@ QString ReadProfileText(const QString& filePath, const QString& section, const Q
         if (line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0) continue;
         return WithoutEnclosingQuotes(line.mid(equals + 1).trimmed()).left(LAYOUT_TEXT_MAX_CHARS);
     }
-    return defaultText;
+    return defaultText.left(LAYOUT_TEXT_MAX_CHARS);
 }
 
 QString LayoutText(int languageId, const QString& section, const QString& key,
                    const QString& defaultText) {
     return ReadProfileText(LayoutFilePath(languageId), section, key, defaultText);
+}
+
+LayoutStyle ParseLayoutStyle(QStringView value) {
+    QList<QStringView> fields;
+    for (const QStringView token : QStringTokenizer(value, u',', Qt::SkipEmptyParts)) {
+        fields.append(token);
+        if (fields.size() == STYLE_FIELDS) break;
+    }
+    fields.resize(STYLE_FIELDS);
+    LayoutStyle style;
+    style.left = LeadingNumber(fields[0]);
+    style.top = LeadingNumber(fields[1]);
+    style.width = LeadingNumber(fields[2]);
+    style.height = LeadingNumber(fields[3]);
+    style.bold = LeadingNumber(fields[4]) > 0;
+    style.fontSize = static_cast<qint16>(LeadingNumber(fields[5]));
+    style.fontFace = fields[6].toString();
+    return style;
+}
+
+QString TextSectionOf(const QString& styleSection) {
+    return styleSection.section(u'.', 0, 0);
+}
+
+StyledText ReadLayoutStyle(const QString& filePath, const QString& styleSection,
+                           const QString& key, const QString& defaultText) {
+    StyledText entry;
+    entry.style = ParseLayoutStyle(ReadProfileText(filePath, styleSection, key, defaultText));
+    entry.text = ReadProfileText(filePath, TextSectionOf(styleSection), key, defaultText);
+    return entry;
+}
+
+QString FillPlaceholder(QString text, QStringView placeholder, const QString& value) {
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0) text.replace(at, placeholder.size(), value);
+    return text;
 }

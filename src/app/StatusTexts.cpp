@@ -15,13 +15,6 @@ const QString DOWNLOAD_SECTION = QStringLiteral("DownloadPage");
 const QString UPGRADE_SECTION = QStringLiteral("Upgrade1Page");
 const QString MESSAGE_SECTION = QStringLiteral("UI_PopupMessage");
 
-// Layout texts are data, never format strings: only the first placeholder is replaced.
-QString FillFirst(QString text, const QString& placeholder, const QString& value) {
-    const qsizetype at = text.indexOf(placeholder);
-    if (at >= 0) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
 // Reads each key into its text, whose built-in value is the default.
 void ReadTexts(int languageId, const QString& section,
                std::initializer_list<std::pair<const char*, QString*>> entries) {
@@ -93,8 +86,8 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                 return texts.latestFirmware;
             default:
                 if (result < 0)
-                    return FillFirst(texts.upgradeError, QStringLiteral("%d"),
-                                     QString::number(result));
+                    return FillPlaceholder(texts.upgradeError, u"%d",
+                                           QString::number(result));
         }
     }
     return texts.success;
@@ -125,7 +118,7 @@ QString UpgradeNoticeMessage(int languageId, const QString& minutes) {
         languageId, MESSAGE_SECTION, QStringLiteral("Msg3"),
         QStringLiteral("Please note, the video streaming will be disconnected during the firmware "
                        "upgrade process, the whole upgrade process will take around %s minutes."));
-    return FillFirst(text, QStringLiteral("%s"), minutes);
+    return FillPlaceholder(text, u"%s", minutes);
 }
 
 QString MissingPasswordMessage(int languageId) {

@@ -16,3 +16,5 @@ QString ExeDirectory() {
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
 }
+
+QString InstalledDataDirectory() { return QStringLiteral(FUT_DATA_DIR "/"); }

@@ -6,3 +6,5 @@
 QString DefaultStorageFolder();
 // Folder that holds the program file, with a trailing separator.
 QString ExeDirectory();
+// The installed data folder (<prefix>/share/firmware-upgrade-tool), with a trailing separator.
+QString InstalledDataDirectory();

@@ -218,8 +218,9 @@ TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
         const QJsonObject camera = cameras.at(Mac(index));
         const bool upToDate = index == 4;
         EXPECT_EQ(camera.value("result").toInt(), upToDate ? -503 : 0);
+        // The English layout file beside the program, not the built-in Chinese default.
         EXPECT_EQ(camera.value("status").toString(),
-                  upToDate ? QStringLiteral("已是最新Firmware") : QStringLiteral("Success"));
+                  upToDate ? QStringLiteral("Already up to date") : QStringLiteral("Success"));
         EXPECT_EQ(statuses[Mac(index)].last(), camera.value("status").toString());
         if (!upToDate) {
             EXPECT_FALSE(statuses[Mac(index)].filter(QStringLiteral("% (")).isEmpty());

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTableView>
+
+#include "app/RowModel.h"
+
+class CHeaderCtrlEx;
+class CPromptEdit;
+class ListItemDelegate;
+class RowTableModel;
+
+// A page's list: rows with a check box, texts, a highlight, and in-place editors that stay open
+// in their cells. Tab moves between the editors of the rows, from one row's last editor to the
+// next row's first and from the last row back to the first.
+class CBasicListCtrl : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit CBasicListCtrl(QWidget* parent = nullptr);
+
+    // Shows the rows of a table model (kept by the caller) and opens their editors.
+    void SetRowModel(RowTableModel* model);
+    RowTableModel* RowModelOf() const { return model_; }
+    CHeaderCtrlEx* Header() const { return header_; }
+    // Arial of that size in points for the rows (the pages use 14).
+    void SetListFont(int points);
+
+    // The open editor of a row's cell of that kind, or null.
+    CPromptEdit* Editor(int row, CellKind kind) const;
+    // What an editor holds: empty while it shows only its prompt; the stored text without one.
+    QString EditorText(int row, CellKind kind) const;
+
+Q_SIGNALS:
+    // A row's check box changed (notice 555 with the row index).
+    void checkChanged(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OpenEditors(int firstRow, int lastRow);
+    void RefreshEditors(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    std::vector<QModelIndex> EditableCells() const;
+    void MoveToEditor(QWidget* from, bool forward);
+
+    CHeaderCtrlEx* header_;
+    ListItemDelegate* delegate_;
+    RowTableModel* model_ = nullptr;
+};

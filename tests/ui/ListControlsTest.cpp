@@ -1,0 +1,226 @@
+// The page lists: the table model on the core's rows (checked by QAbstractItemModelTester), the
+// check boxes, the masked password editors with Tab between them, the header and the highlight.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/CHeaderCtrlEx.h"
+#include "ui/controls/CPromptEdit.h"
+#include "ui/controls/ListItemDelegate.h"
+#include "ui/controls/RowTableModel.h"
+
+namespace {
+
+// The camera list's shape: check, number, name, address, password, status; key hidden.
+std::vector<CellKind> CameraColumns() {
+    return {CellKind::CHECK_STATE, CellKind::NUMBER, CellKind::CAMERA_NAME, CellKind::ADDRESS,
+            CellKind::PASSWORD, CellKind::UPGRADE_STATUS};
+}
+
+void AddCamera(RowModel& rows, const QString& number, const QString& name, const QString& address,
+               const QString& key) {
+    rows.AppendRow({{CellKind::CHECK_STATE, QStringLiteral("0")},
+                    {CellKind::NUMBER, number},
+                    {CellKind::CAMERA_NAME, name},
+                    {CellKind::ADDRESS, address},
+                    {CellKind::CAMERA_KEY, key}});
+}
+
+QColor PixelAt(QWidget* widget, QPoint point) { return widget->grab().toImage().pixelColor(point); }
+
+// A shown camera list with the first `cameras` of Lobby 10.0.0.10, Gate 10.0.0.9, Yard 10.0.0.200.
+struct ShownList {
+    RowModel rows{CameraColumns()};
+    RowTableModel model{rows};
+    CBasicListCtrl list;
+
+    explicit ShownList(int cameras) {
+        list.resize(700, 250);
+        list.SetRowModel(&model);
+        const char* names[] = {"Lobby", "Gate", "Yard"};
+        const char* addresses[] = {"10.0.0.10", "10.0.0.9", "10.0.0.200"};
+        for (int i = 0; i < cameras; ++i)
+            AddCamera(rows, QString::number(i + 1), names[i], addresses[i],
+                      QStringLiteral("00:1%1").arg(i + 1));
+        list.show();
+    }
+};
+
+}  // namespace
+
+class ListControlsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void modelFollowsEveryRowChange() {
+        RowModel rows(CameraColumns());
+        RowTableModel model(rows);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        CBasicListCtrl list;  // a view on it too, with its editors
+        list.SetRowModel(&model);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        AddCamera(rows, "1", "Lobby", "10.0.0.10", "00:11");
+        AddCamera(rows, "2", "Gate", "10.0.0.9", "00:12");
+        AddCamera(rows, "3", "Yard", "10.0.0.200", "00:13");
+        QCOMPARE(inserted.count(), 3);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 6);
+        QVERIFY(rows.AddHiddenCell(0, CellKind::FINISHED, "0"));
+        QVERIFY(!rows.AddHiddenCell(0, CellKind::FINISHED, "1"));  // a kind once
+        QCOMPARE(model.columnCount(), 6);                             // hidden cells add none
+        rows.SetCell(1, CellKind::UPGRADE_STATUS, QStringLiteral("Waiting"));
+        QCOMPARE(model.index(1, 5).data().toString(), QStringLiteral("Waiting"));
+        rows.SetHighlighted(2, true);
+        QCOMPARE(model.index(2, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(217, 166, 0));
+        QVERIFY(!model.index(1, 3).data(Qt::BackgroundRole).isValid());
+        QVERIFY(changed.count() >= 3);
+
+        // Sorting goes through the rows' own comparison: addresses as dotted numbers.
+        model.sort(3, Qt::AscendingOrder);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("10.0.0.9"));
+        QCOMPARE(model.index(1, 3).data().toString(), QStringLiteral("10.0.0.10"));
+        model.sort(3, Qt::DescendingOrder);
+        QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("10.0.0.200"));
+        model.sort(1, Qt::AscendingOrder);  // a number column keeps the order
+        QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("10.0.0.200"));
+        QCOMPARE(rows.FindRow(CellKind::CAMERA_KEY, "00:11"), 1);
+        // The editors follow the rows through the sort.
+        QVERIFY(list.Editor(0, CellKind::PASSWORD));
+        QVERIFY(list.Editor(2, CellKind::PASSWORD));
+
+        rows.RemoveRow(1);
+        QCOMPARE(model.rowCount(), 2);
+        rows.ClearRows();
+        QCOMPARE(model.rowCount(), 0);
+        AddCamera(rows, "1", "Again", "10.0.0.1", "00:14");
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(list.Editor(0, CellKind::PASSWORD));
+    }
+
+    void tickingARowTellsItsIndex() {
+        ShownList shown(2);
+        RowModel& rows = shown.rows;
+        RowTableModel& model = shown.model;
+        CBasicListCtrl& list = shown.list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy ticked(&list, &CBasicListCtrl::checkChanged);
+
+        const QRect cell = list.visualRect(model.index(1, 0));
+        const QPoint box = ListItemDelegate::CheckRect(cell).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box);
+        QCOMPARE(ticked.count(), 1);
+        QCOMPARE(ticked.at(0).at(0).toInt(), 1);
+        QCOMPARE(rows.CellText(1, CellKind::CHECK_STATE), QStringLiteral("1"));
+        QCOMPARE(rows.CellText(0, CellKind::CHECK_STATE), QStringLiteral("0"));
+
+        // A click beside the box does not tick; Space on the current row does.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center() + QPoint(0, 0));
+        QCOMPARE(ticked.count(), 1);
+        list.setFocus();
+        list.setCurrentIndex(model.index(1, 0));
+        QTest::keyClick(&list, Qt::Key_Space);
+        QCOMPARE(ticked.count(), 2);
+        QCOMPARE(rows.CellText(1, CellKind::CHECK_STATE), QStringLiteral("0"));
+    }
+
+    void passwordEditorsAreMaskedAndReadEmptyWithOnlyTheirPrompt() {
+        ShownList shown(2);
+        RowModel& rows = shown.rows;
+        RowTableModel& model = shown.model;
+        CBasicListCtrl& list = shown.list;
+        rows.SetPasswordFixed(1, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        CPromptEdit* editor = list.Editor(0, CellKind::PASSWORD);
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QCOMPARE(editor->placeholderText(), QStringLiteral("<Enter password>"));
+        QVERIFY(editor->IsShowingPrompt());
+        QCOMPARE(list.EditorText(0, CellKind::PASSWORD), QString());
+        QCOMPARE(rows.CellText(0, CellKind::PASSWORD), QString());
+        QCOMPARE(model.index(0, 4).data().toString(), QString());  // nothing beneath the editor
+        const QRect cell = list.visualRect(model.index(0, 4));
+        QCOMPARE(editor->geometry(), cell.adjusted(1, 1, -1, -1));
+
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("s3cret"));
+        QCOMPARE(rows.CellText(0, CellKind::PASSWORD), QStringLiteral("s3cret"));
+        QCOMPARE(list.EditorText(0, CellKind::PASSWORD), QStringLiteral("s3cret"));
+        QVERIFY(editor->displayText() != QStringLiteral("s3cret"));
+        QCOMPARE(editor->text(), QStringLiteral("s3cret"));  // the cursor stayed at the end
+
+        // A fixed password shows stars and has no editor; freed again, it gets one.
+        QVERIFY(!list.Editor(1, CellKind::PASSWORD));
+        QCOMPARE(model.index(1, 4).data().toString(), QStringLiteral("****"));
+        rows.SetPasswordFixed(1, false);
+        QVERIFY(list.Editor(1, CellKind::PASSWORD));
+        rows.SetPasswordFixed(0, true);
+        QVERIFY(!list.Editor(0, CellKind::PASSWORD));
+    }
+
+    void tabMovesBetweenTheRowsEditors() {
+        ShownList shown(3);
+        CBasicListCtrl& list = shown.list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Tab);  // from the list to the first editor
+        QTRY_VERIFY(list.Editor(0, CellKind::PASSWORD)->hasFocus());
+        const int order[] = {1, 2, 0};  // after the last row, the first
+        for (const int row : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(list.Editor(row, CellKind::PASSWORD)->hasFocus(), qPrintable(QString::number(row)));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(list.Editor(2, CellKind::PASSWORD)->hasFocus());
+    }
+
+    void headerLook() {
+        ShownList shown(0);
+        shown.model.SetHeaderTexts({QString(), "No", "UPnP Name", "IP Address",
+                                    "Current Camera Firmware of a very long header", "Status"});
+        CBasicListCtrl& list = shown.list;
+        list.setColumnWidth(4, 90);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        CHeaderCtrlEx* header = list.Header();
+        QCOMPARE(header->height(), 22);
+        header->SetHeight(40);
+        QCOMPARE(header->height(), 40);
+        QCOMPARE(header->sizeHint().height(), 40);
+
+        const QImage image = header->grab().toImage();
+        const int left = header->sectionViewportPosition(2);
+        QCOMPARE(image.pixelColor(left, 20), QColor(112, 112, 112));  // line at the left edge
+        QCOMPARE(image.pixelColor(left + 3, 2), QColor(125, 125, 125));
+        bool white = false;
+        for (int x = left; x < left + header->sectionSize(2) && !white; ++x)
+            for (int y = 0; y < 40 && !white; ++y) white = image.pixelColor(x, y) == Qt::white;
+        QVERIFY2(white, "white header text");
+        QVERIFY(!header->IsMultiLine());
+        header->SetMultiLine(true);
+        QVERIFY(header->IsMultiLine());
+    }
+
+    void highlightedRowBackground() {
+        ShownList shown(2);
+        RowModel& rows = shown.rows;
+        RowTableModel& model = shown.model;
+        CBasicListCtrl& list = shown.list;
+        rows.SetHighlighted(1, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QRect highlighted = list.visualRect(model.index(1, 5));
+        const QRect plain = list.visualRect(model.index(0, 5));
+        QCOMPARE(PixelAt(list.viewport(), highlighted.topRight() + QPoint(-3, 3)),
+                 QColor(217, 166, 0));
+        QVERIFY(PixelAt(list.viewport(), plain.topRight() + QPoint(-3, 3)) != QColor(217, 166, 0));
+    }
+};
+
+QTEST_MAIN(ListControlsTest)
+#include "ListControlsTest.moc"
