@@ -13,11 +13,14 @@
 
 #include "FirmwareFakes.h"
 #include "app/Settings.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
 #include "platform/SettingsBackend.h"
 #include "platform/Trace.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
+#include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/GuiQueue.h"
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<FakeConnectivity> connectivity_;
     std::unique_ptr<FakeDiskSpace> disk_;
     std::unique_ptr<WallClock> clock_;
+    QStringList webPages_;
 
     WindowEnvironment Environment(bool startedAtLogon = false, bool tray = true) {
         WindowEnvironment environment;
@@ -103,6 +107,7 @@ private:
         environment.startedAtLogon = startedAtLogon;
         environment.trayAvailable = tray;
         environment.timeScale = 100;
+        environment.openWebPage = [this](const QString& url) { webPages_.append(url); };
         return environment;
     }
 
@@ -121,6 +126,7 @@ private:
 private Q_SLOTS:
     void init() {
         dir_ = std::make_unique<TempDir>();
+        webPages_.clear();
         backend_ = MakeFileSettingsBackend(dir_->File(QStringLiteral("user")),
                                            dir_->File(QStringLiteral("system")));
         settings_ = std::make_unique<SettingsStore>(*backend_);
@@ -321,6 +327,81 @@ private Q_SLOTS:
         page.Upgrade();
         QCOMPARE(shown, QStringLiteral("Please select camera first."));
         QVERIFY(!page.ProgressViewShown());
+    }
+
+    void UpgradeButtonAsksForWhatIsMissing_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("message");
+        const QString warning = QStringLiteral(
+            "Please note, the video streaming will be disconnected during the firmware upgrade "
+            "process, the whole upgrade process will take around %1 minutes.");
+        QTest::newRow("none ticked") << "QC-3120" << "pw" << false
+                                     << QStringLiteral("Please select camera first.");
+        QTest::newRow("no password") << "QC-3120" << "" << true
+                                     << QStringLiteral("Please enter the correct password.");
+        QTest::newRow("8 minutes") << "QC-3120" << "pw" << true << warning.arg("8");
+        QTest::newRow("10.5 minutes") << "RZ-740R" << "pw" << true << warning.arg("10.5");
+    }
+    void UpgradeButtonAsksForWhatIsMissing() {
+        QFETCH(QString, model);
+        QFETCH(QString, password);
+        QFETCH(bool, ticked);
+        QFETCH(QString, message);
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::UPGRADE);
+        QTRY_VERIFY(!window.Busy());
+        UpgradePage& page = *window.Upgrades();
+        CameraRecord camera;
+        camera.macAddress = QStringLiteral("00:11:22:33:44:55");
+        camera.name = QStringLiteral("Lobby");
+        camera.announcedModel = model;
+        camera.host = QStringLiteral("10.77.1.1");
+        camera.firmwareVersion = QStringLiteral("100");
+        camera.selected = ticked ? 1 : 0;
+        window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
+        std::thread([&] { page.QueueFoundCamera(camera); }).join();
+        QTRY_COMPARE(page.State().CameraRows().RowCount(), 1);
+        QCOMPARE(page.State().CameraRows().CellText(0, CellKind::CURRENT_FIRMWARE),
+                 QStringLiteral("v2.3.7.8"));
+        page.State().SetCameraPassword(0, password);
+        QString shown;
+        AnswerNextMessage(message.contains(QLatin1String("minutes")) ? QMessageBox::No
+                                                                      : QMessageBox::Ok,
+                          &shown);
+        page.Upgrade();
+        QCOMPARE(shown, message);
+        QVERIFY(!page.ProgressViewShown());  // No, or nothing to start
+    }
+
+    void ProgressRowsCountDownAndOpen() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        UpgradePage& page = *window.Upgrades();
+        CameraRecord camera;
+        camera.macAddress = QStringLiteral("00:11:22:33:44:66");
+        camera.name = QStringLiteral("Dock");
+        camera.announcedModel = QStringLiteral("QC-3120");
+        camera.host = QStringLiteral("10.77.1.2");
+        window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
+        std::thread([&] {
+            page.AddUpgradeRow(camera);
+            page.OnUpgradeNotice(camera.macAddress, 3, 125, 40, 0);
+        }).join();
+        const RowModel& rows = page.State().ProgressRows();
+        QTRY_COMPARE(rows.RowCount(), 1);
+        QCOMPARE(rows.CellText(0, CellKind::UPGRADE_STATUS), QStringLiteral("40% (02:05 left)"));
+        QString shown;
+        AnswerNextMessage(QMessageBox::Ok, &shown);
+        page.OpenProgressRow(0);
+        QCOMPARE(shown, QStringLiteral("Camera is upgrading."));
+        std::thread([&] { page.OnUpgradeNotice(camera.macAddress, 32, 0, 100, -10); }).join();
+        QTRY_COMPARE(rows.CellText(0, CellKind::UPGRADE_STATUS),
+                     QStringLiteral("Upgrade error(-10)"));
+        page.OpenProgressRow(0);
+        QCOMPARE(webPages_, QStringList{QStringLiteral("http://10.77.1.2:80")});
     }
 
     void LanguageOfTheLocale_data() {

@@ -309,8 +309,10 @@ bool MainWindow::ShowMessage(const QString& text, bool yesNo) {
 }
 
 void MainWindow::OpenWebPage(const QString& url) {
-    lastWebPage_ = url;
-    QDesktopServices::openUrl(QUrl(url));
+    if (env_.openWebPage)
+        env_.openWebPage(url);
+    else
+        QDesktopServices::openUrl(QUrl(url));
 }
 
 void MainWindow::Balloon(const QString& title, const QString& text, int seconds) {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/Managers.h"
@@ -29,6 +30,8 @@ struct WindowEnvironment {
     double timeScale = 1;
     // Whether the desktop has a notification area; without one the close paths minimise.
     bool trayAvailable = true;
+    // Shows a camera's web page; default: the user's browser.
+    std::function<void(const QString& url)> openWebPage;
 };
 
 // The main window and main controller: the frameless skinned window with its page buttons, the
@@ -80,7 +83,6 @@ public:
     QMenu* TrayMenu() const { return trayMenu_; }
     QAction* AutoStartAction() const { return autoStartAction_; }
     QString LastBalloon() const { return lastBalloon_; }
-    QString LastWebPage() const { return lastWebPage_; }
     // The daily check and the connectivity watch, as their timers run them.
     void DailyCheck();
     void WatchOffline();
@@ -124,7 +126,6 @@ private:
     bool exited_ = false;
     QString lastDownloaded_;
     QString lastBalloon_;
-    QString lastWebPage_;
     QPoint dragOffset_;
     Command selected_ = FIRMWARE;
     std::array<QTimer, TIMER_COUNT> timers_;
