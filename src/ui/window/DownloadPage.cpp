@@ -40,6 +40,10 @@ DownloadPage::DownloadPage(QWidget* parent, PageHost& host, IConnectivity& conne
     state_.SetNewFirmwareNotice([this] { host_.ArmTimer(8); });
 }
 
+DownloadPage::~DownloadPage() {
+    delete list_;
+}
+
 void DownloadPage::Attach(FirmwareQueries* firmware, SeriesRequests* requests) {
     state_.Attach(firmware, requests);
 }

@@ -20,6 +20,9 @@ class DownloadPage : public PageBase, public CFirmwareView {
 public:
     DownloadPage(QWidget* parent, PageHost& host, IConnectivity& connectivity);
 
+    // The lists go first: their table models refer to the page state's rows.
+    ~DownloadPage() override;
+
     // GUI thread.
     void Attach(FirmwareQueries* firmware, SeriesRequests* requests);
     DownloadPageState& State() { return state_; }

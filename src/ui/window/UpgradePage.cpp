@@ -66,6 +66,11 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
     queueTimer_.start(QUEUE_TICK_MS);
 }
 
+UpgradePage::~UpgradePage() {
+    delete cameraList_;
+    delete progressList_;
+}
+
 void UpgradePage::Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control) {
     control_ = control;
     state_.Attach(cameras, firmware, control);

@@ -23,6 +23,9 @@ class UpgradePage : public PageBase, public CCameraView {
 public:
     UpgradePage(QWidget* parent, PageHost& host);
 
+    // The lists go first: their table models refer to the page state's rows.
+    ~UpgradePage() override;
+
     // GUI thread.
     void Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control);
     UpgradePageState& State() { return state_; }
@@ -42,6 +45,8 @@ public:
     void Upgrade();
     void Back();
     void OpenProgressRow(int row);
+    // The camera view or the progress view (Upgrade confirmed).
+    void ShowProgressView(bool progress);
 
     // CCameraView; any thread.
     void ClearCameraLists() override;
@@ -60,7 +65,6 @@ protected:
 
 private:
     void ApplyTexts(bool again);
-    void ShowProgressView(bool progress);
     // GUI-thread halves of the view calls.
     void ShowBusy(bool show);
     void Lock();
