@@ -15,6 +15,7 @@
 #include "platform/Trace.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SystemLanguage.h"
+#include "ui/window/TerminationSignal.h"
 
 int main(int argc, char* argv[]) {
     HttpInitialize();  // before any thread starts
@@ -58,9 +59,10 @@ int main(int argc, char* argv[]) {
 
     MainWindow window(environment);
     QObject::connect(&window, &MainWindow::exitFinished, &app, &QApplication::quit);
-    // The end of the desktop session runs the orderly exit, so the library is saved.
+    // The end of the desktop session and SIGTERM run the orderly exit, so the library is saved.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager&) { window.ExitRequest(); });
+    OnTerminationSignal([&window] { window.ExitRequest(); });
     if (start.startedAtLogon && !QSystemTrayIcon::isSystemTrayAvailable())
         window.showMinimized();
     else

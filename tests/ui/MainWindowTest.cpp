@@ -1,6 +1,10 @@
 // The main window and controller on the offscreen platform, with the managers on a fake firmware
 // server and searches limited to an adapter that does not exist (no datagram leaves the process).
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QPointer>
+#include <csignal>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -24,8 +28,10 @@
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/GuiQueue.h"
+#include "ui/window/OptionsPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SystemLanguage.h"
+#include "ui/window/TerminationSignal.h"
 #include "ui/window/UpgradePage.h"
 
 namespace {
@@ -314,6 +320,75 @@ private Q_SLOTS:
         window.ExitRequest();
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QTRY_COMPARE(exited.count(), 1);
+    }
+
+    void TerminationSignalEndsInOrder() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        QPointer<MainWindow> target(&window);
+        OnTerminationSignal([target] {
+            if (target) target->ExitRequest();
+        });
+        raise(SIGTERM);
+        QTRY_COMPARE(exited.count(), 1);
+        int deletions = 0;
+        for (const QString& line : TraceLines())
+            deletions += line.contains(QStringLiteral("spend time"));
+        QCOMPARE(deletions, 5);
+    }
+
+    void OptionsFillAndSave_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<QString>("languageShown");
+        QTest::addColumn<QString>("hourShown");
+        QTest::addColumn<QString>("hourStored");  // after Save without a change; null: none
+        QTest::newRow("stored values") << 2052 << 7 << "简体中文" << "07:00" << QString();
+        QTest::newRow("unknown language") << 5 << 12 << "English" << "12:00" << QString();
+        QTest::newRow("hour out of range") << 9 << 30 << "English" << "12:00" << "12";
+    }
+    void OptionsFillAndSave() {
+        QFETCH(int, language);
+        QFETCH(int, hour);
+        QFETCH(QString, languageShown);
+        QFETCH(QString, hourShown);
+        QFETCH(QString, hourStored);
+        backend_->WriteValue(SettingsKey::Application, QStringLiteral("LangID"),
+                             QString::number(language));
+        backend_->WriteValue(SettingsKey::Application, QStringLiteral("AutoCheck"),
+                             QString::number(hour));
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::OPTION);
+        OptionsPage& page = *window.Options();
+        QVERIFY(!page.isHidden());
+        QVERIFY(page.Hours()->isHidden());
+        QCOMPARE(page.Languages()->currentText(), languageShown);
+        QCOMPARE(page.Hours()->currentText(), hourShown);
+        QVERIFY(page.AutoStartBox()->isChecked());
+        backend_->WriteValue(SettingsKey::Application, QStringLiteral("AutoCheck"), QString());
+        page.Save();
+        const auto stored = backend_->ReadValue(SettingsKey::Application, QStringLiteral("AutoCheck"));
+        QCOMPARE(stored.value_or(QString()), hourStored.isNull() ? QString() : hourStored);
+        // A language not in the list is shown as English, and Save takes what is shown.
+        QCOMPARE(window.LanguageId(), language == 5 ? 9 : language);
+    }
+
+    void OptionsLanguageChangeReloadsEveryText() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::OPTION);
+        OptionsPage& page = *window.Options();
+        page.Languages()->setCurrentIndex(page.Languages()->findData(1028));
+        page.AutoStartBox()->setChecked(false);
+        page.Save();
+        QCOMPARE(window.LanguageId(), 1028);
+        QCOMPARE(backend_->ReadValue(SettingsKey::Application, QStringLiteral("LangID")),
+                 std::optional<QString>(QStringLiteral("1028")));
+        QVERIFY(!window.AutoStart());
+        QCOMPARE(window.Control(2)->Style().text, QStringLiteral("韌體"));
+        QCOMPARE(window.Downloads()->SelectAllButton()->text(), QStringLiteral("全選"));
     }
 
     void UpgradeButtonMessages() {

@@ -24,6 +24,7 @@
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
+#include "ui/window/OptionsPage.h"
 #include "ui/window/UpgradePage.h"
 
 namespace {
@@ -72,7 +73,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     downloadPage_ = new DownloadPage(this, *this, *env_.managers.connectivity);
     upgradePage_ = new UpgradePage(this, *this);
     upgradePage_->hide();
-    optionPage_ = new PageBase(this);
+    optionPage_ = new OptionsPage(this, *this);
     optionPage_->hide();
 
     managers_ = std::make_unique<Managers>(env_.managers);
@@ -149,9 +150,27 @@ QString MainWindow::TrayText(const char* key) const {
                       LayoutDefault(TRAY_SECTION, name, LayoutRead::First));
 }
 
+void MainWindow::SetTrayTip() {
+    tray_->setToolTip(FillPlaceholder(TrayText("Tip"), u"%s", MAKER).left(127));
+}
+
+void MainWindow::ChangeLanguage(int languageId) {
+    controller_.LanguageId = languageId;
+    const QString main = QStringLiteral("Main");
+    const QString caption = QStringLiteral("Caption");
+    setWindowTitle(LayoutText(languageId, main, caption,
+                              LayoutDefault(main, caption, LayoutRead::Reload)));
+    ApplyControlTexts(true);
+    SetTrayTip();
+    downloadPage_->ReloadTexts(languageId);
+    upgradePage_->ReloadTexts(languageId);
+    optionPage_->ReloadTexts();
+    if (env_.settings) env_.settings->SaveLanguage(languageId);
+}
+
 void MainWindow::BuildTray() {
     tray_ = new QSystemTrayIcon(ProgramIcon(), this);
-    tray_->setToolTip(FillPlaceholder(TrayText("Tip"), u"%s", MAKER).left(127));
+    SetTrayTip();
     trayMenu_ = new QMenu(this);
     connect(trayMenu_->addAction(QStringLiteral("Show Main Window")), &QAction::triggered, this,
             &MainWindow::ShowMainWindow);
@@ -254,6 +273,8 @@ void MainWindow::SaveCheckHour(int hour) {
 
 void MainWindow::SwitchPage(Command command) {
     if (busy_) return;
+    if (command == OPTION)
+        optionPage_->Fill(controller_.LanguageId, controller_.CheckHour, controller_.AutoStart);
     downloadPage_->setVisible(command == FIRMWARE);
     upgradePage_->setVisible(command == UPGRADE);
     optionPage_->setVisible(command == OPTION);

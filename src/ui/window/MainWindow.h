@@ -16,6 +16,7 @@ class CskPicture;
 class ControlSeriesRequests;
 class DownloadPage;
 class ManagerFirmwareQueries;
+class OptionsPage;
 class QAction;
 class QMenu;
 class UpgradePage;
@@ -55,6 +56,9 @@ public:
     int LanguageId() const override { return controller_.LanguageId; }
     bool ShowMessage(const QString& text, bool yesNo) override;
     void OpenWebPage(const QString& url) override;
+    void ChangeLanguage(int languageId) override;
+    void SaveCheckHour(int hour) override;
+    void SaveAutoStart(bool autoStart) override;
 
     // Commands.
     void SwitchPage(Command command);
@@ -63,8 +67,6 @@ public:
     void ExitRequest();           // tray menu "Exit"
     void TrayClicked();           // left click or double click on the tray icon
     void CloseToTray();           // Exit button, Enter, Escape, close
-    void SaveAutoStart(bool autoStart);
-    void SaveCheckHour(int hour);
 
     // State, for the tests and the screenshots.
     bool Busy() const { return busy_; }
@@ -78,6 +80,8 @@ public:
     CskPicture* Control(int index) const { return controls_[index]; }
     DownloadPage* Downloads() const { return downloadPage_; }
     UpgradePage* Upgrades() const { return upgradePage_; }
+    OptionsPage* Options() const { return optionPage_; }
+    int CheckHour() const { return controller_.CheckHour; }
     Managers& M() { return *managers_; }
     QSystemTrayIcon* Tray() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_; }
@@ -106,6 +110,7 @@ private:
     void BuildControls();
     void ApplyControlTexts(bool again);
     void BuildTray();
+    void SetTrayTip();
     void Fire(int id);
     void StartUpWork();
     void ExitWhenIdle();    // timer 1
@@ -135,7 +140,7 @@ private:
     QAction* autoStartAction_ = nullptr;
     DownloadPage* downloadPage_ = nullptr;
     UpgradePage* upgradePage_ = nullptr;
-    QWidget* optionPage_ = nullptr;
+    OptionsPage* optionPage_ = nullptr;
     SearchRounds searches_;
     std::unique_ptr<Managers> managers_;
     std::unique_ptr<ManagerFirmwareQueries> firmwareQueries_;

@@ -17,6 +17,10 @@ public:
     virtual int LanguageId() const = 0;
     // A message box over the main window: OK only, or Yes and No (true for Yes).
     virtual bool ShowMessage(const QString& text, bool yesNo) = 0;
+    // The options page's Save: every text anew and "LangID"; "AutoCheck"; "AutoStart".
+    virtual void ChangeLanguage(int languageId) = 0;
+    virtual void SaveCheckHour(int hour) = 0;
+    virtual void SaveAutoStart(bool autoStart) = 0;
     // A camera's web page in the user's browser.
     virtual void OpenWebPage(const QString& url) = 0;
 
