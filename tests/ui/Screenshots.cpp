@@ -10,9 +10,19 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <functional>
 
 #include "app/LayoutTexts.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "firmware/DownloadStates.h"
+#include "platform/Clock.h"
+#include "platform/Connectivity.h"
+#include "ui/window/DownloadPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/UpgradePage.h"
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
 #include "ui/StandardControls.h"
@@ -206,7 +216,7 @@ enum class Page { DOWNLOAD, UPGRADE };
 
 QImage WindowShot(int languageId, Page shown) {
     const QString path = LayoutPath(languageId);
-    std::vector<std::unique_ptr<RowModel>> rows;  // outlive the window's table models
+    std::vector<std::unique_ptr<RowModel>> rows;  // outlives the lists' table models
     Backdrop window(artwork::WINDOW_BACKGROUND);
     window.resize(800, 600);
     const std::vector<CskPicture*> controls = MainControls(&window, path);
@@ -227,6 +237,85 @@ QImage WindowShot(int languageId, Page shown) {
     window.show();
     Settle(50);
     return Rounded(window.grab());
+}
+
+// The window offline: the store loads from an empty folder and no request leaves the machine.
+class Offline : public IConnectivity {
+public:
+    bool IsConnected() override { return false; }
+};
+
+void WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The program's own window in use: series downloading on the download page, cameras counting
+// down on the upgrade page. The searches are limited to an adapter that does not exist.
+QImage WindowInUse(int languageId, Page shown, const QString& storage) {
+    Offline offline;
+    WindowEnvironment environment;
+    environment.managers.storageFolder = storage;
+    environment.managers.serverUrl = QStringLiteral("http://127.0.0.1:9");
+    environment.managers.searchAdapters = QStringLiteral("fut-no-such-adapter");
+    environment.managers.clock = &SystemClock();
+    environment.managers.connectivity = &offline;
+    environment.controller.LanguageId = languageId;
+    environment.trayAvailable = false;
+    environment.openWebPage = [](const QString&) {};
+    MainWindow window(environment);
+    window.show();
+    WaitUntil([&] { return !window.TimerActive(3) && !window.Busy(); });
+
+    DownloadPageState& downloads = window.Downloads()->State();
+    const char* series[] = {"QC-3120 Series", "KX-740R Series", "PT-2100 Series",
+                            "QD-5200 Series", "NV-1010 Series"};
+    for (const char* name : series) downloads.OnSeriesFound(QLatin1String(name), true);
+    // No image is stored in this folder, so a finished series is shown as the library would.
+    downloads.SetSeriesLatest(QLatin1String(series[0]), true);
+    downloads.Rows().SetHighlighted(0, true);
+    downloads.OnDownloadProgress(QLatin1String(series[1]), DL_PROGRESS, 3725, 37);
+    downloads.OnSeriesRequested(QLatin1String(series[2]), false, true);
+    downloads.OnDownloadProgress(QLatin1String(series[3]), DL_NETWORK_ERROR, 0, 0);
+    downloads.SetSeriesLatest(QLatin1String(series[4]), false);
+    downloads.Rows().SetChecked(4, false);
+
+    if (shown == Page::UPGRADE) {
+        window.SwitchPage(MainWindow::UPGRADE);
+        WaitUntil([&] { return !window.Busy(); });
+        UpgradePage& page = *window.Upgrades();
+        struct Camera {
+            const char* name;
+            const char* model;
+            const char* address;
+            int code, seconds, percent, result;
+        };
+        const Camera cameras[] = {{"Lobby", "QC-3120", "10.0.1.21", 32, 0, 100, 0},
+                                  {"Dock", "KX-740R", "10.0.1.9", 3, 125, 40, 0},
+                                  {"Server room", "QC-3120", "10.0.1.11", 0, 0, 0, 0},
+                                  {"Gate", "PT-2100", "10.0.1.45", 32, 0, 100, -301},
+                                  {"Parking", "QD-5200", "10.0.1.52", 32, 0, 100, -10}};
+        int n = 0;
+        for (const Camera& camera : cameras) {
+            CameraRecord record;
+            record.macAddress = QStringLiteral("00:1A:2B:3C:4D:%1").arg(++n, 2, 10, QLatin1Char('0'));
+            record.name = QLatin1String(camera.name);
+            record.announcedModel = QLatin1String(camera.model);
+            record.host = QLatin1String(camera.address);
+            window.M().Cameras()->AddOrUpdate(record.macAddress, record);
+            page.State().AddUpgradeRow(record);
+            page.State().OnUpgradeNotice(record.macAddress, camera.code, camera.seconds,
+                                         camera.percent, camera.result);
+        }
+        page.ShowProgressView(true);
+    }
+    Settle(100);
+    const QImage image = Rounded(window.grab());
+    window.ExitRequest();
+    WaitUntil([&] { return !window.isVisible() && !window.TimerActive(1) && !window.TimerActive(2); });
+    return image;
 }
 
 // Every control in its states, on the backgrounds they stand on.
@@ -370,7 +459,10 @@ int main(int argc, char* argv[]) {
     bool ok = CheckChineseFonts(err);
     for (const Language& language : LANGUAGES) {
         const QString tag = QLatin1String(language.tag);
+        QTemporaryDir storage;
         const std::pair<QString, QImage> shots[] = {
+            {QStringLiteral("window-download-"), WindowInUse(language.id, Page::DOWNLOAD, storage.path())},
+            {QStringLiteral("window-upgrade-"), WindowInUse(language.id, Page::UPGRADE, storage.path())},
             {QStringLiteral("download-"), WindowShot(language.id, Page::DOWNLOAD)},
             {QStringLiteral("upgrade-"), WindowShot(language.id, Page::UPGRADE)},
             {QStringLiteral("controls-"), SheetShot(language.id)},

@@ -1,0 +1,61 @@
+#include "ui/window/PageWidgets.h"
+
+#include <QPainter>
+
+#include "app/LayoutInventory.h"
+#include "app/LayoutTexts.h"
+#include "ui/Artwork.h"
+#include "ui/StandardControls.h"
+#include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/CskPicture.h"
+#include "ui/controls/RowTableModel.h"
+
+PageBase::PageBase(QWidget* parent) : QWidget(parent) { setGeometry(LEFT, TOP, WIDTH, HEIGHT); }
+
+void PageBase::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, ArtworkPixmap(artwork::PAGE_BACKGROUND, devicePixelRatioF()));
+}
+
+CskPicture* MakePageLabel(QWidget* page, QColor colour) {
+    auto* label = new CskPicture(page);
+    SkinStyle style;
+    style.flags = SkinStyle::TEXT_LABEL;
+    style.cursor = artwork::POINTER;
+    style.textColors = {colour, colour, colour, colour};
+    label->ApplyStyle(style);
+    return label;
+}
+
+void ApplyPageLabel(CskPicture& label, const QString& layoutPath, const QString& styleSection,
+                    const QString& key, bool again) {
+    SkinStyle style = label.Style();
+    style.TakeLayout(ReadLayoutStyle(layoutPath, styleSection, key,
+                                     LayoutDefault(TextSectionOf(styleSection), key,
+                                                   again ? LayoutRead::Reload : LayoutRead::First)));
+    if (again)
+        label.ReapplyStyle(style);
+    else
+        label.ApplyStyle(style);
+}
+
+void PlaceByStyle(QWidget& control, const QString& layoutPath, const QString& styleSection,
+                  const QString& key) {
+    PlaceStandardControl(control, ReadLayoutStyle(layoutPath, styleSection, key,
+                                                  LayoutDefault(TextSectionOf(styleSection), key,
+                                                                LayoutRead::First)));
+}
+
+QString PageText(const QString& layoutPath, const QString& section, const QString& key) {
+    return ReadProfileText(layoutPath, section, key, LayoutDefault(section, key, LayoutRead::First));
+}
+
+CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vector<int>& widths) {
+    auto* list = new CBasicListCtrl(page);
+    list->SetListFont(14);
+    model->setParent(list);
+    list->SetRowModel(model);
+    for (size_t column = 0; column < widths.size(); ++column)
+        list->setColumnWidth(int(column), widths[column]);
+    return list;
+}

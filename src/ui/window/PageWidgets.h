@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class CBasicListCtrl;
+class CskPicture;
+class RowTableModel;
+
+// A page of the main window: 703 x 370 at (51, 166), the page background painted unscaled.
+class PageBase : public QWidget {
+public:
+    static constexpr int LEFT = 51;
+    static constexpr int TOP = 166;
+    static constexpr int WIDTH = 703;
+    static constexpr int HEIGHT = 370;
+
+    explicit PageBase(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A skinned text label of a page (black or another colour, transparent), from its style entry.
+CskPicture* MakePageLabel(QWidget* page, QColor colour);
+void ApplyPageLabel(CskPicture& label, const QString& layoutPath, const QString& styleSection,
+                    const QString& key, bool again);
+// A push button or list placed (and a button captioned) by its style entry.
+void PlaceByStyle(QWidget& control, const QString& layoutPath, const QString& styleSection,
+                  const QString& key);
+// A text of the page's text section with its built-in default.
+QString PageText(const QString& layoutPath, const QString& section, const QString& key);
+// A page list on a table model (owned by the list), in the pages' font.
+CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vector<int>& widths);

@@ -1,0 +1,222 @@
+#include "ui/window/UpgradePage.h"
+
+#include <QHeaderView>
+
+#include "app/LayoutInventory.h"
+#include "app/LayoutTexts.h"
+#include "camera/CameraControl.h"
+#include "discovery/CameraRecord.h"
+#include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/CHeaderCtrlEx.h"
+#include "ui/controls/CProgressDlg.h"
+#include "ui/controls/CskPicture.h"
+#include "ui/controls/RowTableModel.h"
+#include "ui/window/GuiQueue.h"
+#include "ui/window/PageHost.h"
+
+namespace {
+const QString STYLE = QStringLiteral("Upgrade1Page.Style");
+const QString TEXTS = QStringLiteral("Upgrade1Page");
+constexpr int SEARCH_SETTLE_MS = 1000;
+constexpr int QUEUE_TICK_MS = 100;
+}  // namespace
+
+UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
+    : PageBase(parent),
+      host_(host),
+      state_(LoadUpgradeStatusTexts(host.LanguageId())),
+      queue_(new GuiQueue(this)),
+      description_(MakePageLabel(this, Qt::black)),
+      warning_(MakePageLabel(this, QColor(255, 0, 0))),
+      search_(new QPushButton(this)),
+      upgrade_(new QPushButton(this)),
+      back_(new QPushButton(this)),
+      selectAll_(new QPushButton(this)),
+      cancelAll_(new QPushButton(this)),
+      cameraModel_(new RowTableModel(state_.CameraRows())),
+      progressModel_(new RowTableModel(state_.ProgressRows())),
+      cameraList_(MakePageList(this, cameraModel_, {25, 34, 94, 94, 90, 110, 86, 85})),
+      progressList_(MakePageList(this, progressModel_, {35, 145, 95, 90, 270})),
+      busy_(new CProgressDlg(this)) {
+    busy_->move(226, 152);
+    busy_->hide();
+    cameraList_->Header()->SetHeight(40);
+    cameraList_->Header()->SetMultiLine(true);
+    ApplyTexts(false);
+    ShowProgressView(false);
+
+    connect(search_, &QPushButton::clicked, this, &UpgradePage::StartSearch);
+    connect(upgrade_, &QPushButton::clicked, this, &UpgradePage::Upgrade);
+    connect(back_, &QPushButton::clicked, this, &UpgradePage::Back);
+    connect(selectAll_, &QPushButton::clicked, this, [this] { state_.SelectAll(); });
+    connect(cancelAll_, &QPushButton::clicked, this, [this] { state_.CancelAll(); });
+    connect(progressList_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { OpenProgressRow(index.row()); });
+    connect(cameraList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { state_.SortCameraList(column); });
+    connect(progressList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { state_.SortProgressList(column); });
+
+    searchTimer_.setSingleShot(true);
+    connect(&searchTimer_, &QTimer::timeout, this, [this] {
+        ShowBusy(false);
+        Unlock();
+    });
+    connect(&queueTimer_, &QTimer::timeout, this, [this] { state_.ShowNextQueuedCamera(); });
+    queueTimer_.start(QUEUE_TICK_MS);
+}
+
+UpgradePage::~UpgradePage() {
+    delete cameraList_;
+    delete progressList_;
+}
+
+void UpgradePage::Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control) {
+    control_ = control;
+    state_.Attach(cameras, firmware, control);
+}
+
+void UpgradePage::ApplyTexts(bool again) {
+    const int language = host_.LanguageId();
+    const QString path = LayoutFilePath(language);
+    ApplyPageLabel(*description_, path, STYLE, QStringLiteral("DescriptionLabel"), again);
+    ApplyPageLabel(*warning_, path, STYLE, QStringLiteral("Description1Label"), again);
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {search_, "SearchButton"}, {upgrade_, "UpgradeButton"}, {back_, "BackButton"},
+        {selectAll_, "SelectAllButton"}, {cancelAll_, "DeselectAllButton"}};
+    for (const auto& [button, key] : buttons) PlaceByStyle(*button, path, STYLE, QLatin1String(key));
+    PlaceByStyle(*cameraList_, path, STYLE, QStringLiteral("CameraList"));
+    PlaceByStyle(*progressList_, path, STYLE, QStringLiteral("CameraList"));
+    auto text = [&](const char* key) { return PageText(path, TEXTS, QLatin1String(key)); };
+    // The two firmware headers break at their dots on the 40-pixel header, at set-up only.
+    auto broken = [&](const char* key) {
+        QString header = text(key);
+        return again ? header : header.replace(u'.', u'\n');
+    };
+    cameraModel_->SetHeaderTexts({QString(), text("NoField"), text("UPnPField"), text("ModelField"),
+                                  text("IPField"), broken("FirmwareField"),
+                                  broken("ServerFirmwareField"), text("PasswordField")});
+    progressModel_->SetHeaderTexts({text("NoField"), text("UPnPField"), text("ModelField"),
+                                    text("IPField"), text("StatusField")});
+    if (again) state_.SetTexts(LoadUpgradeStatusTexts(language));
+}
+
+void UpgradePage::ShowProgressView(bool progress) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cameraList_, search_, upgrade_, selectAll_,
+                                                      cancelAll_, description_})
+        w->setVisible(!progress);
+    for (QWidget* w : std::initializer_list<QWidget*>{progressList_, warning_, back_})
+        w->setVisible(progress);
+}
+
+bool UpgradePage::BusyShown() const { return !busy_->isHidden(); }
+
+bool UpgradePage::ProgressViewShown() const { return !progressList_->isHidden(); }
+
+void UpgradePage::showEvent(QShowEvent* event) {
+    PageBase::showEvent(event);
+    ShowProgressView(false);
+    StartSearch();
+}
+
+void UpgradePage::StartSearch() {
+    state_.ClearCameraLists();
+    if (control_) control_->StartSearch();
+    Lock();
+    ShowBusy(true);
+    searchTimer_.start(SEARCH_SETTLE_MS);
+}
+
+void UpgradePage::Back() {
+    ShowProgressView(false);
+    StartSearch();
+}
+
+void UpgradePage::Upgrade() {
+    if (!control_) return;
+    const int language = host_.LanguageId();
+    const UpgradePageState::HandOver handOver =
+        state_.HandOverCredentials(QStringLiteral("admin"));
+    if (handOver.CanStart()) {
+        if (!host_.ShowMessage(UpgradeNoticeMessage(language, handOver.minutes), true)) return;
+        control_->StartIdentification();
+        ShowProgressView(true);
+        back_->setEnabled(false);
+    } else if (!handOver.missingPassword.isEmpty()) {
+        host_.ShowMessage(MissingPasswordMessage(language), false);
+    } else {
+        host_.ShowMessage(NoCameraSelectedMessage(language), false);
+    }
+}
+
+void UpgradePage::OpenProgressRow(int row) {
+    QString url;
+    switch (state_.OpenProgressRow(row, url)) {
+        case UpgradePageState::RowOpening::NOTHING:
+            return;
+        case UpgradePageState::RowOpening::WEB_PAGE:
+            host_.OpenWebPage(url);
+            return;
+        case UpgradePageState::RowOpening::STILL_UPGRADING: {
+            const QString section = QStringLiteral("UI_PopupMessage");
+            const QString key = QStringLiteral("Msg5");
+            host_.ShowMessage(LayoutText(host_.LanguageId(), section, key,
+                                         LayoutDefault(section, key, LayoutRead::First)),
+                              false);
+            return;
+        }
+    }
+}
+
+void UpgradePage::ShowBusy(bool show) {
+    busy_->setVisible(show);
+    if (show) busy_->raise();
+}
+
+void UpgradePage::Lock() {
+    for (QPushButton* b : {upgrade_, search_, back_}) b->setEnabled(false);
+    host_.SetBusy(true);
+}
+
+void UpgradePage::Unlock() {
+    host_.ArmTimer(5);
+    for (QPushButton* b : {upgrade_, search_, back_}) b->setEnabled(true);
+}
+
+void UpgradePage::ClearCameraLists() {
+    queue_->Post([this] { state_.ClearCameraLists(); });
+}
+
+void UpgradePage::QueueFoundCamera(const CameraRecord& record) {
+    queue_->Post([this, key = record.macAddress] { state_.QueueFoundCamera(key); });
+}
+
+void UpgradePage::AddUpgradeRow(const CameraRecord& record) {
+    queue_->Post([this, record] { state_.AddUpgradeRow(record); });
+}
+
+void UpgradePage::OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
+                                  int result) {
+    queue_->Post([=, this] { state_.OnUpgradeNotice(key, code, seconds, percent, result); });
+}
+
+void UpgradePage::ShowBusyAnimation(bool show) {
+    queue_->Post([this, show] { ShowBusy(show); });
+}
+
+void UpgradePage::LockControls() {
+    queue_->Post([this] { Lock(); });
+}
+
+void UpgradePage::OnAllUpgradesFinished() {
+    queue_->Post([this] { Unlock(); });
+}
+
+void UpgradePage::ReloadTexts(int) { ApplyTexts(true); }
+
+// GUI thread, exit sequence: reports still on their way find the managers gone.
+void UpgradePage::Detach() {
+    queue_->Detach();
+    control_ = nullptr;
+    state_.Detach();
+}

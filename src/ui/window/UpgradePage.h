@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QTimer>
+
+#include "app/UpgradePageState.h"
+#include "ui/window/PageWidgets.h"
+#include "upgrade/CameraView.h"
+
+class CBasicListCtrl;
+class CameraControl;
+class CProgressDlg;
+class CskPicture;
+class GuiQueue;
+class PageHost;
+class RowTableModel;
+
+// The upgrade page: the camera view (found cameras, ticks, passwords) and the progress view (one
+// status per upgraded camera). The camera control's and upgrade manager's reports arrive on worker
+// threads and are applied to the page state on the GUI thread, in order.
+class UpgradePage : public PageBase, public CCameraView {
+    Q_OBJECT
+
+public:
+    UpgradePage(QWidget* parent, PageHost& host);
+
+    // The lists go first: their table models refer to the page state's rows.
+    ~UpgradePage() override;
+
+    // GUI thread.
+    void Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control);
+    UpgradePageState& State() { return state_; }
+    CBasicListCtrl* CameraListView() const { return cameraList_; }
+    CBasicListCtrl* ProgressListView() const { return progressList_; }
+    QPushButton* SearchButton() const { return search_; }
+    QPushButton* UpgradeButton() const { return upgrade_; }
+    QPushButton* BackButton() const { return back_; }
+    QPushButton* SelectAllButton() const { return selectAll_; }
+    QPushButton* CancelAllButton() const { return cancelAll_; }
+    bool ProgressViewShown() const;
+    bool BusyShown() const;
+    GuiQueue& Queue() { return *queue_; }
+
+    // The user's actions (also the tests').
+    void StartSearch();
+    void Upgrade();
+    void Back();
+    void OpenProgressRow(int row);
+    // The camera view or the progress view (Upgrade confirmed).
+    void ShowProgressView(bool progress);
+
+    // CCameraView; any thread.
+    void ClearCameraLists() override;
+    void QueueFoundCamera(const CameraRecord& record) override;
+    void AddUpgradeRow(const CameraRecord& record) override;
+    void OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
+                         int result) override;
+    void ShowBusyAnimation(bool show) override;
+    void LockControls() override;
+    void OnAllUpgradesFinished() override;
+    void ReloadTexts(int languageId) override;
+    void Detach() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyTexts(bool again);
+    // GUI-thread halves of the view calls.
+    void ShowBusy(bool show);
+    void Lock();
+    void Unlock();
+
+    PageHost& host_;
+    UpgradePageState state_;
+    CameraControl* control_ = nullptr;
+    GuiQueue* queue_;
+    CskPicture* description_;
+    CskPicture* warning_;
+    QPushButton* search_;
+    QPushButton* upgrade_;
+    QPushButton* back_;
+    QPushButton* selectAll_;
+    QPushButton* cancelAll_;
+    RowTableModel* cameraModel_;
+    RowTableModel* progressModel_;
+    CBasicListCtrl* cameraList_;
+    CBasicListCtrl* progressList_;
+    CProgressDlg* busy_;
+    QTimer searchTimer_;  // page timer 1
+    QTimer queueTimer_;   // page timer 3
+};

@@ -1,0 +1,501 @@
+// The main window and controller on the offscreen platform, with the managers on a fake firmware
+// server and searches limited to an adapter that does not exist (no datagram leaves the process).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <csignal>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "FirmwareFakes.h"
+#include "app/Settings.h"
+#include "discovery/CameraList.h"
+#include "discovery/CameraRecord.h"
+#include "firmware/FirmwareManager.h"
+#include "platform/SettingsBackend.h"
+#include "platform/Trace.h"
+#include "platform/Clock.h"
+#include "support/TempDir.h"
+#include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/CskPicture.h"
+#include "ui/window/DownloadPage.h"
+#include "ui/window/GuiQueue.h"
+#include "ui/window/OptionsPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/SystemLanguage.h"
+#include "ui/window/TerminationSignal.h"
+#include "ui/window/UpgradePage.h"
+
+namespace {
+
+const QString SERVER = QStringLiteral("http://fw.test");
+const QString CATALOGUE = QStringLiteral(
+    "<Firmwares><Firmware Series=\"A\" ProductName=\"P\" Model=\"M\" HWVer=\"V1\" FWVer=\"1.0\" "
+    "Filename=\"a.bin\" MD5=\"00000000000000000000000000000000\" Size=\"4\"/></Firmwares>");
+
+// Counts the catalogue fetches (the store load's check and each daily check).
+class CountingTransport : public IFirmwareTransport {
+public:
+    explicit CountingTransport(FakeTransport& inner) : inner_(inner) {}
+    int FetchCatalogue(const QString& url, QString& text) override {
+        ++catalogues;
+        while (holdCatalogue) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return inner_.FetchCatalogue(url, text);
+    }
+    int FetchImage(DownloadItem& item, const QString& series, int32_t laterBytes,
+                   int32_t jobBytes) override {
+        return inner_.FetchImage(item, series, laterBytes, jobBytes);
+    }
+    std::atomic<int> catalogues{0};
+    // Keeps the catalogue check, and so the start-up work, going.
+    std::atomic<bool> holdCatalogue{false};
+
+private:
+    FakeTransport& inner_;
+};
+
+// Waits run 100 times faster than real time; the wall clock shows what the test sets.
+class WallClock : public ScaledClock {
+public:
+    WallClock() : ScaledClock(100.0) {}
+    QDateTime LocalNow() override {
+        return QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(secondsOfDay);
+    }
+    void Set(int hour, int minute, int second) { secondsOfDay = hour * 3600 + minute * 60 + second; }
+    std::atomic<int> secondsOfDay{8 * 3600};
+};
+
+// Presses a button of the next message box once it is open.
+void AnswerNextMessage(QMessageBox::StandardButton button, QString* text = nullptr) {
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return AnswerNextMessage(button, text);  // not open yet
+        if (text) *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<ISettingsBackend> backend_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<FakeTransport> server_;
+    std::unique_ptr<CountingTransport> transport_;
+    std::unique_ptr<FakeConnectivity> connectivity_;
+    std::unique_ptr<FakeDiskSpace> disk_;
+    std::unique_ptr<WallClock> clock_;
+    QStringList webPages_;
+
+    WindowEnvironment Environment(bool startedAtLogon = false, bool tray = true) {
+        WindowEnvironment environment;
+        environment.managers.storageFolder = dir_->Path();
+        environment.managers.serverUrl = SERVER;
+        environment.managers.searchAdapters = QStringLiteral("fut-no-such-adapter");
+        environment.managers.clock = clock_.get();
+        environment.managers.connectivity = connectivity_.get();
+        environment.managers.diskSpace = disk_.get();
+        environment.managers.transport = transport_.get();
+        environment.settings = settings_.get();
+        environment.controller = settings_->ReadControllerSettings();
+        environment.startedAtLogon = startedAtLogon;
+        environment.trayAvailable = tray;
+        environment.timeScale = 100;
+        environment.openWebPage = [this](const QString& url) { webPages_.append(url); };
+        return environment;
+    }
+
+    // Waits until the start-up work (store load and first check) has ended.
+    static void WaitForStartUp(MainWindow& window) {
+        QTRY_VERIFY(!window.TimerActive(3));
+        QTRY_VERIFY(!window.Busy());
+    }
+
+    QStringList TraceLines() const {
+        QFile file(dir_->File(QStringLiteral("trace.log")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        webPages_.clear();
+        backend_ = MakeFileSettingsBackend(dir_->File(QStringLiteral("user")),
+                                           dir_->File(QStringLiteral("system")));
+        settings_ = std::make_unique<SettingsStore>(*backend_);
+        server_ = std::make_unique<FakeTransport>();
+        server_->SetCatalogue(0, CATALOGUE);
+        transport_ = std::make_unique<CountingTransport>(*server_);
+        connectivity_ = std::make_unique<FakeConnectivity>(true);
+        disk_ = std::make_unique<FakeDiskSpace>();
+        clock_ = std::make_unique<WallClock>();
+        SetTraceFile(dir_->File(QStringLiteral("trace.log")));
+    }
+    void cleanup() { SetTraceFile(QString()); }
+
+    void PageSwitchingWaitsForBusy() {
+        transport_->holdCatalogue = true;
+        MainWindow window(Environment());
+        window.show();
+        QTRY_VERIFY(window.Busy());  // start-up work
+        window.SwitchPage(MainWindow::UPGRADE);
+        QCOMPARE(window.SelectedPage(), MainWindow::FIRMWARE);
+        QVERIFY(window.Control(3)->IsLocked());
+        transport_->holdCatalogue = false;
+        WaitForStartUp(window);
+        QVERIFY(!window.Control(3)->IsLocked());
+        window.SwitchPage(MainWindow::UPGRADE);
+        QCOMPARE(window.SelectedPage(), MainWindow::UPGRADE);
+        QVERIFY(window.Upgrades()->isVisible());
+        QVERIFY(!window.Downloads()->isVisible());
+        // Showing the upgrade page searches: busy again until the search settles.
+        QVERIFY(window.Busy());
+        window.SwitchPage(MainWindow::FIRMWARE);
+        QCOMPARE(window.SelectedPage(), MainWindow::UPGRADE);
+        QTRY_VERIFY(!window.Busy());
+        window.SwitchPage(MainWindow::FIRMWARE);
+        QVERIFY(window.Downloads()->isVisible());
+        QVERIFY(window.Control(2)->IsDown());
+        QVERIFY(!window.Control(3)->IsDown());
+    }
+
+    void TrayCheckMarkFollowsStoredAutoStart_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("missing") << QString() << true;
+        QTest::newRow("1") << QStringLiteral("1") << true;
+        QTest::newRow("0") << QStringLiteral("0") << false;
+    }
+    void TrayCheckMarkFollowsStoredAutoStart() {
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        if (!stored.isNull())
+            backend_->WriteValue(SettingsKey::Application, QStringLiteral("AutoStart"), stored);
+        MainWindow window(Environment());
+        Q_EMIT window.TrayMenu()->aboutToShow();
+        QCOMPARE(window.AutoStartAction()->isChecked(), checked);
+        window.AutoStartAction()->trigger();
+        QCOMPARE(settings_->ReadControllerSettings().AutoStart, !checked);
+        Q_EMIT window.TrayMenu()->aboutToShow();
+        QCOMPARE(window.AutoStartAction()->isChecked(), !checked);
+        WaitForStartUp(window);
+    }
+
+    void ClosePathsHideOrMinimise_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<int>("key");
+        QTest::newRow("escape, tray") << true << int(Qt::Key_Escape);
+        QTest::newRow("enter, tray") << true << int(Qt::Key_Return);
+        QTest::newRow("close, tray") << true << 0;
+        QTest::newRow("escape, no tray") << false << int(Qt::Key_Escape);
+        QTest::newRow("close, no tray") << false << 0;
+    }
+    void ClosePathsHideOrMinimise() {
+        QFETCH(bool, tray);
+        QFETCH(int, key);
+        MainWindow window(Environment(false, tray));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (key)
+            QTest::keyClick(&window, Qt::Key(key));
+        else
+            window.close();
+        if (tray) {
+            QVERIFY(!window.isVisible());
+        } else {
+            QVERIFY(window.isVisible());
+            QVERIFY(window.isMinimized());
+        }
+        WaitForStartUp(window);
+    }
+
+    void LogonStartStaysHiddenUntilTheMenuCommand() {
+        MainWindow window(Environment(true));
+        window.show();
+        QVERIFY(!window.isVisible());
+        window.TrayClicked();
+        QVERIFY(!window.isVisible());
+        window.ShowMainWindow();
+        QVERIFY(window.isVisible());
+        window.CloseToTray();
+        window.TrayClicked();
+        QVERIFY(window.isVisible());
+        WaitForStartUp(window);
+    }
+
+    void DailyCheckOncePerCheckMinute() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        const int atStart = transport_->catalogues;
+        struct Step {
+            int hour, minute;
+            int checks;  // catalogue fetches expected since start-up
+            bool latch;
+        };
+        const Step steps[] = {{11, 59, 0, false}, {12, 0, 1, true},  {12, 0, 1, true},
+                              {12, 30, 1, true},  {13, 0, 1, true},  {13, 1, 1, false},
+                              {12, 0, 2, true}};
+        for (const Step& step : steps) {
+            clock_->Set(step.hour, step.minute, 30);
+            window.DailyCheck();
+            QCOMPARE(window.DailyCheckDone(), step.latch);
+            QTRY_COMPARE(transport_->catalogues - atStart, step.checks);
+        }
+    }
+
+    void NoDailyCheckWhileDownloadsRun() {
+        server_->SetDefault(SERVER + QStringLiteral("/a.bin"), {0, "body", true});
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QCOMPARE(window.Downloads()->State().Rows().RowCount(), 1);
+        window.Downloads()->State().SetChecked(0, true);
+        QTRY_VERIFY(window.M().DownloadsRunning());
+        const int before = transport_->catalogues;
+        clock_->Set(12, 0, 59);
+        window.DailyCheck();
+        QVERIFY(window.DailyCheckDone());
+        QTest::qWait(50);
+        QCOMPARE(int(transport_->catalogues), before);
+        server_->ReleaseHeld();
+    }
+
+    void ReconnectReloadsWithinThreeSeconds() {
+        connectivity_->connected = false;
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QVERIFY(window.M().Offline());
+        QVERIFY(window.TimerActive(10));
+        const int before = transport_->catalogues;
+        connectivity_->connected = true;
+        // 3 s on the window's timers, scaled 100 times.
+        QTRY_VERIFY_WITH_TIMEOUT(window.ConnectionRestored(), 1000);
+        QVERIFY(!window.M().Offline());
+        QVERIFY(window.TimerActive(11) && window.TimerActive(4));
+        QTRY_VERIFY(transport_->catalogues > before);
+        connectivity_->connected = false;
+        QTRY_VERIFY(window.TimerActive(10));
+        QVERIFY(!window.ConnectionRestored());
+        WaitForStartUp(window);
+    }
+
+    void ExitDuringStartUpRunsWhenItEndsAndKeepsTheTicks() {
+        transport_->holdCatalogue = true;
+        MainWindow window(Environment());
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        QTRY_VERIFY(window.Busy());
+        window.ExitRequest();
+        QVERIFY(window.TimerActive(1));
+        QTest::qWait(100);  // many turns of timer 1
+        QCOMPARE(exited.count(), 0);
+        QVERIFY(!window.TimerActive(2));
+        transport_->holdCatalogue = false;
+        QTRY_COMPARE(exited.count(), 1);
+        QStringList deletions;
+        for (const QString& line : TraceLines())
+            if (line.contains(QStringLiteral("spend time"))) deletions.append(line);
+        QCOMPARE(deletions.size(), 5);
+        QVERIFY(deletions[0].contains(QStringLiteral("Delete firmware control")));
+        QVERIFY(deletions[4].contains(QStringLiteral("Delete firmware manager")));
+        QVERIFY(!window.isVisible());
+    }
+
+    void ExitWithoutCamerasUpgradingAsksNothing() {
+        // With no camera upgrading the request goes straight to timer 1 (no box to answer).
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        window.ExitRequest();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_COMPARE(exited.count(), 1);
+    }
+
+    void TerminationSignalEndsInOrder() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        QPointer<MainWindow> target(&window);
+        OnTerminationSignal([target] {
+            if (target) target->ExitRequest();
+        });
+        raise(SIGTERM);
+        QTRY_COMPARE(exited.count(), 1);
+        int deletions = 0;
+        for (const QString& line : TraceLines())
+            deletions += line.contains(QStringLiteral("spend time"));
+        QCOMPARE(deletions, 5);
+    }
+
+    void OptionsFillAndSave_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<QString>("languageShown");
+        QTest::addColumn<QString>("hourShown");
+        QTest::addColumn<QString>("hourStored");  // after Save without a change; null: none
+        QTest::newRow("stored values") << 2052 << 7 << "简体中文" << "07:00" << QString();
+        QTest::newRow("unknown language") << 5 << 12 << "English" << "12:00" << QString();
+        QTest::newRow("hour out of range") << 9 << 30 << "English" << "12:00" << "12";
+    }
+    void OptionsFillAndSave() {
+        QFETCH(int, language);
+        QFETCH(int, hour);
+        QFETCH(QString, languageShown);
+        QFETCH(QString, hourShown);
+        QFETCH(QString, hourStored);
+        backend_->WriteValue(SettingsKey::Application, QStringLiteral("LangID"),
+                             QString::number(language));
+        backend_->WriteValue(SettingsKey::Application, QStringLiteral("AutoCheck"),
+                             QString::number(hour));
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::OPTION);
+        OptionsPage& page = *window.Options();
+        QVERIFY(!page.isHidden());
+        QVERIFY(page.Hours()->isHidden());
+        QCOMPARE(page.Languages()->currentText(), languageShown);
+        QCOMPARE(page.Hours()->currentText(), hourShown);
+        QVERIFY(page.AutoStartBox()->isChecked());
+        backend_->WriteValue(SettingsKey::Application, QStringLiteral("AutoCheck"), QString());
+        page.Save();
+        const auto stored = backend_->ReadValue(SettingsKey::Application, QStringLiteral("AutoCheck"));
+        QCOMPARE(stored.value_or(QString()), hourStored.isNull() ? QString() : hourStored);
+        // A language not in the list is shown as English, and Save takes what is shown.
+        QCOMPARE(window.LanguageId(), language == 5 ? 9 : language);
+    }
+
+    void OptionsLanguageChangeReloadsEveryText() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::OPTION);
+        OptionsPage& page = *window.Options();
+        page.Languages()->setCurrentIndex(page.Languages()->findData(1028));
+        page.AutoStartBox()->setChecked(false);
+        page.Save();
+        QCOMPARE(window.LanguageId(), 1028);
+        QCOMPARE(backend_->ReadValue(SettingsKey::Application, QStringLiteral("LangID")),
+                 std::optional<QString>(QStringLiteral("1028")));
+        QVERIFY(!window.AutoStart());
+        QCOMPARE(window.Control(2)->Style().text, QStringLiteral("韌體"));
+        QCOMPARE(window.Downloads()->SelectAllButton()->text(), QStringLiteral("全選"));
+    }
+
+    void UpgradeButtonMessages() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::UPGRADE);
+        QTRY_VERIFY(!window.Busy());
+        UpgradePage& page = *window.Upgrades();
+        QString shown;
+        AnswerNextMessage(QMessageBox::Ok, &shown);
+        page.Upgrade();
+        QCOMPARE(shown, QStringLiteral("Please select camera first."));
+        QVERIFY(!page.ProgressViewShown());
+    }
+
+    void UpgradeButtonAsksForWhatIsMissing_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("message");
+        const QString warning = QStringLiteral(
+            "Please note, the video streaming will be disconnected during the firmware upgrade "
+            "process, the whole upgrade process will take around %1 minutes.");
+        QTest::newRow("none ticked") << "QC-3120" << "pw" << false
+                                     << QStringLiteral("Please select camera first.");
+        QTest::newRow("no password") << "QC-3120" << "" << true
+                                     << QStringLiteral("Please enter the correct password.");
+        QTest::newRow("8 minutes") << "QC-3120" << "pw" << true << warning.arg("8");
+        QTest::newRow("10.5 minutes") << "RZ-740R" << "pw" << true << warning.arg("10.5");
+    }
+    void UpgradeButtonAsksForWhatIsMissing() {
+        QFETCH(QString, model);
+        QFETCH(QString, password);
+        QFETCH(bool, ticked);
+        QFETCH(QString, message);
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        window.SwitchPage(MainWindow::UPGRADE);
+        QTRY_VERIFY(!window.Busy());
+        UpgradePage& page = *window.Upgrades();
+        CameraRecord camera;
+        camera.macAddress = QStringLiteral("00:11:22:33:44:55");
+        camera.name = QStringLiteral("Lobby");
+        camera.announcedModel = model;
+        camera.host = QStringLiteral("10.77.1.1");
+        camera.firmwareVersion = QStringLiteral("100");
+        camera.selected = ticked ? 1 : 0;
+        window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
+        std::thread([&] { page.QueueFoundCamera(camera); }).join();
+        QTRY_COMPARE(page.State().CameraRows().RowCount(), 1);
+        QCOMPARE(page.State().CameraRows().CellText(0, CellKind::CURRENT_FIRMWARE),
+                 QStringLiteral("v2.3.7.8"));
+        page.State().SetCameraPassword(0, password);
+        QString shown;
+        AnswerNextMessage(message.contains(QLatin1String("minutes")) ? QMessageBox::No
+                                                                      : QMessageBox::Ok,
+                          &shown);
+        page.Upgrade();
+        QCOMPARE(shown, message);
+        QVERIFY(!page.ProgressViewShown());  // No, or nothing to start
+    }
+
+    void ProgressRowsCountDownAndOpen() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        UpgradePage& page = *window.Upgrades();
+        CameraRecord camera;
+        camera.macAddress = QStringLiteral("00:11:22:33:44:66");
+        camera.name = QStringLiteral("Dock");
+        camera.announcedModel = QStringLiteral("QC-3120");
+        camera.host = QStringLiteral("10.77.1.2");
+        window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
+        std::thread([&] {
+            page.AddUpgradeRow(camera);
+            page.OnUpgradeNotice(camera.macAddress, 3, 125, 40, 0);
+        }).join();
+        const RowModel& rows = page.State().ProgressRows();
+        QTRY_COMPARE(rows.RowCount(), 1);
+        QCOMPARE(rows.CellText(0, CellKind::UPGRADE_STATUS), QStringLiteral("40% (02:05 left)"));
+        QString shown;
+        AnswerNextMessage(QMessageBox::Ok, &shown);
+        page.OpenProgressRow(0);
+        QCOMPARE(shown, QStringLiteral("Camera is upgrading."));
+        std::thread([&] { page.OnUpgradeNotice(camera.macAddress, 32, 0, 100, -10); }).join();
+        QTRY_COMPARE(rows.CellText(0, CellKind::UPGRADE_STATUS),
+                     QStringLiteral("Upgrade error(-10)"));
+        page.OpenProgressRow(0);
+        QCOMPARE(webPages_, QStringList{QStringLiteral("http://10.77.1.2:80")});
+    }
+
+    void LanguageOfTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("language");
+        QTest::newRow("zh_TW") << QStringLiteral("zh_TW") << 1028;
+        QTest::newRow("zh_HK") << QStringLiteral("zh_HK") << 1028;
+        QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << 2052;
+        QTest::newRow("zh_SG") << QStringLiteral("zh_SG") << 2052;
+        QTest::newRow("en_US") << QStringLiteral("en_US") << 9;
+        QTest::newRow("de_DE") << QStringLiteral("de_DE") << 9;
+        QTest::newRow("C") << QStringLiteral("C") << 9;
+    }
+    void LanguageOfTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(int, language);
+        QCOMPARE(LanguageOfLocale(locale), language);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
