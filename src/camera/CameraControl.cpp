@@ -119,7 +119,9 @@ void CameraControl::StartIdentification() {
         remainingCount_ = static_cast<int>(selected.size());
         upgradeCount_ = 0;
     }
-    for (const auto& [key, stored] : selected) {
+    for (const auto& entry : selected) {
+        const auto& key = entry.first;  // not a structured binding: clang 14 cannot capture those
+        const auto& stored = entry.second;
         {
             std::lock_guard guard(lock_);
             for (CCameraView* view : viewList_) view->AddUpgradeRow(stored);
