@@ -73,8 +73,11 @@ if ls "$usr/share/firmware-upgrade-tool/"Layout_*.ini >/dev/null 2>&1; then
   [ "$opened" = "$usr/share/firmware-upgrade-tool/Layout_EN.ini" ] ||
     fail "the installed firmware-upgrade-cli read the layout files [$opened]"
   if ldd "$usr/bin/firmware-upgrade-tool" | grep -q libQt6Widgets; then
-    # The window runs until its tray menu's Exit; it is ended after it has shown itself.
-    opened="$(opened_layouts timeout -k 5 15 "$usr/bin/firmware-upgrade-tool")"
+    # The window runs until its tray menu's Exit; it is ended after it has shown itself. It runs
+    # in a namespace of its own (no network at all), so nothing it starts reaches a real network.
+    isolate=()
+    [ "$(id -u)" -eq 0 ] && isolate=("$PWD/scripts/netns/isolated.sh")
+    opened="$(opened_layouts "${isolate[@]}" timeout -k 5 15 "$usr/bin/firmware-upgrade-tool")"
     [ "$opened" = "$usr/share/firmware-upgrade-tool/Layout_EN.ini" ] ||
       fail "the installed firmware-upgrade-tool read the layout files [$opened]"
   else
