@@ -368,4 +368,28 @@ TEST_F(CliFleetTest, CtrlCEndsAScanHeldByTricklingCameras) {
     EXPECT_LT(endedAfterMs, 1500) << Describe(result);
 }
 
+TEST_F(CliFleetTest, FloodOfAnswersEndsInTheNormalTimeWithoutDuplicates) {
+    StartFleet({Plain(3), Plain(4)});
+    QElapsedTimer clock;
+    clock.start();
+    const CliResult normal = Run({"scan", "--json"});
+    const qint64 normalMs = clock.elapsed();
+    ASSERT_EQ(normal.exitCode, 0) << Describe(normal);
+    camsim_.Stop();
+
+    // Camera 3 answers every search 1,000 times within 2 s, each SSDP answer with a LOCATION of
+    // its own, as spoofed answers would.
+    StartFleet({Plain(3, {{"faults", QJsonArray{"flood=1000"}}}), Plain(4)});
+    clock.restart();
+    const CliResult flooded = Run({"scan", "--json"});
+    const qint64 floodedMs = clock.elapsed();
+    ASSERT_EQ(flooded.exitCode, 0) << Describe(flooded);
+    const QJsonArray cameras = ParseObject(flooded.out).value("cameras").toArray();
+    EXPECT_EQ(cameras.size(), 2) << Describe(flooded);
+    const auto byMac = ByMac(cameras);
+    EXPECT_EQ(byMac.count(Mac(3)), 1u);
+    EXPECT_EQ(byMac.count(Mac(4)), 1u);
+    EXPECT_LT(floodedMs, 2 * normalMs + 10000) << "normal scan: " << normalMs << " ms";
+}
+
 }  // namespace

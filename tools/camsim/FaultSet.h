@@ -15,6 +15,8 @@ namespace camsim {
 //   trickle=<path>:<ms>    answer <path> with 200 and one byte of body every <ms>
 //   omit-element=<name>    leave <name> out of the device description
 //   silent=broadcast|ssdp  do not answer that search
+//   flood=<count>          answer each search <count> times within two seconds (each SSDP
+//                          answer with a LOCATION of its own)
 // Other parts of the simulator add their own names; unknown names are kept and ignored.
 class FaultSet {
 public:
