@@ -40,7 +40,7 @@ HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t
         BroadcastWire::BuildRecord(text, built) != BroadcastWire::Verdict::Candidate ||
         !MatchesFilter(built.manufacturer) || built.host != Ipv4Text(source))
         return HandlerOutcome::Dropped;
-    return HandleOnce(built.host + u' ' + built.macAddress, [&](CameraRecord& record) {
+    return HandleOnce(built.host, built.macAddress, [&](CameraRecord& record) {
         record = built;
         if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
                                            Qt::CaseInsensitive)) {

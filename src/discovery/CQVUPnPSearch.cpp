@@ -54,7 +54,7 @@ HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location, uint32_t s
     if (source == 0) return HandlerOutcome::Dropped;
     const QString sourceText = Ipv4Text(source);
     if (!PointsAtSource(location, sourceText)) return HandlerOutcome::Dropped;
-    return HandleOnce(sourceText + u' ' + location, [&](CameraRecord& record) {
+    return HandleOnce(sourceText, location, [&](CameraRecord& record) {
         return ReadCamera(location, sourceText, record);
     });
 }

@@ -35,6 +35,10 @@ public:
     static constexpr int SOCKET_RECEIVE_QUEUE_BYTES = 1 << 20;
     // Distinct answers one run does HTTP work for; a flood of spoofed answers ends there.
     static constexpr size_t MAX_ANSWERS_PER_RUN = 1024;
+    // Distinct answers one run does HTTP work for from one address: a device has one description
+    // (a few for a device of several parts), so a flood from one address ends here, long before
+    // MAX_ANSWERS_PER_RUN of serialised handlers.
+    static constexpr int MAX_ANSWERS_PER_ADDRESS = 16;
 
     CSearch(const QString& name, IClock& clock);
     ~CSearch() override;
@@ -76,11 +80,12 @@ protected:
     // Runs `handler` on a counted thread of its own. The handler takes the concrete search's lock.
     void StartHandler(std::function<HandlerOutcome()> handler);
     void NotifyListeners(const CameraRecord& record);
-    // Runs `handle` for the first answer of a run with this key (the answering address and what
-    // identifies the answer); on Reported the record it filled goes to the listeners. A repeat
-    // within the run does no work again, yet its remembered record is reported once more: every
-    // answer is a sighting. Past MAX_ANSWERS_PER_RUN new keys are dropped.
-    HandlerOutcome HandleOnce(const QString& answerKey,
+    // Runs `handle` for the first answer of a run from `address` with this `answer` (what
+    // identifies it); on Reported the record it filled goes to the listeners. A repeat within the
+    // run does no work again, yet its remembered record is reported once more: every answer is a
+    // sighting. Past MAX_ANSWERS_PER_RUN, or MAX_ANSWERS_PER_ADDRESS from that address, new
+    // answers are dropped.
+    HandlerOutcome HandleOnce(const QString& address, const QString& answer,
                               const std::function<HandlerOutcome(CameraRecord&)>& handle);
     // Called first by the most-derived destructor: stops every run and waits for the workers and
     // the handler threads. Handlers still waiting for the lock then end without work.
@@ -108,6 +113,7 @@ private:
 
     std::mutex answersLock_;
     std::map<QString, std::optional<CameraRecord>> answers_;  // of the current run
+    std::map<QString, int> answersPerAddress_;                // of the current run
 
     mutable std::mutex threadsLock_;  // pending handlers and stats; signals every thread end
     std::condition_variable threadEnded_;

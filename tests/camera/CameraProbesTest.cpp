@@ -42,6 +42,11 @@ protected:
                                {"productName", "factory-name"},
                                {"nvramProductName", "GM-Name"}}),
             Camera("nobrand", {{"brandModel", ""}}),
+            Camera("endless", {{"modelName", "QC-3120"},
+                               {"hardwareVersion", "V2"},
+                               {"config", "dump"},
+                               {"faults", QJsonArray{"endless=/cgi-bin/ConfigFile.cgi",
+                                                     "endless=/configfile.dump"}}}),
             Camera("https",
                    {{"scheme", "https"}, {"auth", "digest"}, {"firmwareVersion", "2.4.1"}}),
         };
@@ -133,6 +138,15 @@ TEST_F(CameraProbesTest, HardwareVersionTable) {
         EXPECT_EQ(model, QString::fromLatin1(c.model));
         EXPECT_TRUE(record.cgiReachable);
     }
+}
+
+TEST_F(CameraProbesTest, EndlessConfigurationAnswerIsCutOffAtTheCap) {
+    CameraRecord record = RecordOf("endless", "QC-3120");
+    QString hardware, model;
+    // Refused by size (not ended by the time-out) on both the CGI and the dump.
+    EXPECT_EQ(QueryHardwareVersion(record, hardware, model), HTTP_FAILED);
+    EXPECT_EQ(hardware, QStringLiteral("V1"));
+    EXPECT_TRUE(record.cgiReachable);
 }
 
 TEST_F(CameraProbesTest, HardwareVersionOfAnUnreachableCameraChangesNothing) {

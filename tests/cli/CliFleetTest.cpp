@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -332,6 +334,62 @@ TEST_F(CliFleetTest, CtrlCStopsOnlyTheCamerasThatHaveNotStarted) {
     EXPECT_TRUE(cameras.at(Mac(9)).value("stopped").toBool());
     EXPECT_EQ(CameraState(8).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
     EXPECT_EQ(CameraState(9).value("images").toInt(), 0);
+}
+
+TEST_F(CliFleetTest, EndlessConfigurationAnswerEndsAsAnIdentificationError) {
+    StartFleet({Plain(10, {{"config", "dump"},
+                           {"faults", QJsonArray{"endless=/cgi-bin/ConfigFile.cgi",
+                                                 "endless=/configfile.dump"}}})});
+    const CliResult upgrade = Run({"upgrade", "--mac", Mac(10), "--json"});
+    EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+    const QJsonObject camera =
+        ParseObject(upgrade.out).value("cameras").toArray().first().toObject();
+    EXPECT_EQ(camera.value("result").toInt(), -15) << Describe(upgrade);
+    EXPECT_FALSE(camera.value("succeeded").toBool());
+    EXPECT_EQ(CameraState(10).value("images").toInt(), 0);
+}
+
+TEST_F(CliFleetTest, CtrlCEndsAScanHeldByTricklingCameras) {
+    // One byte every 400 ms: camera 1 on its description, camera 2 on the product-name CGI, whose
+    // requests may last 10 s each.
+    StartFleet({Plain(1, {{"faults", QJsonArray{"trickle=/description.xml:400"}}}),
+                Plain(2, {{"faults", QJsonArray{"trickle=/cgi-bin/systemGT.cgi:400"}}})});
+    CliProcess cli;
+    cli.Start({"--settings", shared_->settings.Path(), "--storage", shared_->storage.Path(),
+               "scan", "--json"},
+              {{"FWUP_TIME_SCALE", "20"}});
+    QThread::msleep(3000);  // the search has reached the trickling CGI by now
+    QElapsedTimer sinceInterrupt;
+    sinceInterrupt.start();
+    cli.Interrupt();
+    const CliResult result = cli.Finish(30000);
+    const qint64 endedAfterMs = sinceInterrupt.elapsed();
+    EXPECT_EQ(result.exitCode, 130) << "still scanning when Ctrl-C came; " << Describe(result);
+    EXPECT_LT(endedAfterMs, 1500) << Describe(result);
+}
+
+TEST_F(CliFleetTest, FloodOfAnswersEndsInTheNormalTimeWithoutDuplicates) {
+    StartFleet({Plain(3), Plain(4)});
+    QElapsedTimer clock;
+    clock.start();
+    const CliResult normal = Run({"scan", "--json"});
+    const qint64 normalMs = clock.elapsed();
+    ASSERT_EQ(normal.exitCode, 0) << Describe(normal);
+    camsim_.Stop();
+
+    // Camera 3 answers every search 1,000 times within 2 s, each SSDP answer with a LOCATION of
+    // its own, as spoofed answers would.
+    StartFleet({Plain(3, {{"faults", QJsonArray{"flood=1000"}}}), Plain(4)});
+    clock.restart();
+    const CliResult flooded = Run({"scan", "--json"});
+    const qint64 floodedMs = clock.elapsed();
+    ASSERT_EQ(flooded.exitCode, 0) << Describe(flooded);
+    const QJsonArray cameras = ParseObject(flooded.out).value("cameras").toArray();
+    EXPECT_EQ(cameras.size(), 2) << Describe(flooded);
+    const auto byMac = ByMac(cameras);
+    EXPECT_EQ(byMac.count(Mac(3)), 1u);
+    EXPECT_EQ(byMac.count(Mac(4)), 1u);
+    EXPECT_LT(floodedMs, 2 * normalMs + 10000) << "normal scan: " << normalMs << " ms";
 }
 
 }  // namespace

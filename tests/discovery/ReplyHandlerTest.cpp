@@ -250,4 +250,23 @@ TEST(HostileAnswersTest, StopEndsAHandlerStuckInACameraRequest) {
     EXPECT_EQ(device.RequestsTo("/cgi-bin/systemGT.cgi").size(), 1u);
 }
 
+TEST(HostileAnswersTest, DistinctAnswersFromOneAddressAreBoundedPerRun) {
+    TestHttpServer device;
+    device.Serve("/d.xml", QByteArray("<root/>"));
+    CQVUPnPSearch search;
+    search.SetFilter({QStringLiteral("Quorvane")});
+    const int answers = 3 * CSearch::MAX_ANSWERS_PER_ADDRESS;
+    for (int i = 0; i < answers; ++i) {
+        ReplyBuffer reply;
+        const QByteArray location = device.Url(QStringLiteral("/d.xml?n=%1").arg(i)).toUtf8();
+        std::memcpy(reply.bytes.data(), location.constData(),
+                    static_cast<size_t>(location.size()) + 1);
+        reply.source = 0x7F000001;
+        search.HandleReply(reply);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return HandledReplies(search) == answers; }, 30000));
+    EXPECT_EQ(device.RequestsTo("/d.xml").size(),
+              static_cast<size_t>(CSearch::MAX_ANSWERS_PER_ADDRESS));
+}
+
 }  // namespace

@@ -13,7 +13,42 @@
 namespace camsim {
 namespace {
 constexpr size_t WORKERS_PER_SERVER = 3;
+// An "endless" answer ends here after all, so that a client that keeps reading cannot keep a
+// worker busy for good; far above any cap a client should have.
+constexpr size_t ENDLESS_LIMIT_BYTES = 256u * 1024 * 1024;
+constexpr size_t TRICKLE_LIMIT_BYTES = 1000;
+
+void AnswerEndlessly(httplib::Response& response) {
+    response.status = 200;
+    response.set_chunked_content_provider(
+        "text/plain", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string block = [] {
+                std::string lines;
+                while (lines.size() < 64 * 1024) lines += std::string(1023, 'x') + "\n";
+                return lines;
+            }();
+            if (offset >= ENDLESS_LIMIT_BYTES) {
+                sink.done();
+                return true;
+            }
+            return sink.write(block.data(), block.size());  // false once the client has gone
+        });
 }
+
+// One byte every `intervalMs`: a client that only limits idle time waits for good.
+void AnswerByTrickle(httplib::Response& response, int intervalMs) {
+    response.status = 200;
+    response.set_chunked_content_provider(
+        "text/xml", [intervalMs](size_t offset, httplib::DataSink& sink) {
+            if (offset >= TRICKLE_LIMIT_BYTES) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            return sink.write("<", 1);  // false once the client has gone
+        });
+}
+}  // namespace
 
 CameraHttpServer::CameraHttpServer(CameraState& camera, Simulation& simulation,
                                    const CgiRegistry& registry, const HttpAuth& auth,
@@ -98,6 +133,14 @@ void CameraHttpServer::Dispatch(const httplib::Request& request, httplib::Respon
         std::this_thread::sleep_for(std::chrono::milliseconds(*delayMs));
     if (auto status = faults.NumberFor("status", request.path)) {
         response.status = *status;
+        return;
+    }
+    if (auto intervalMs = faults.NumberFor("trickle", request.path)) {
+        AnswerByTrickle(response, *intervalMs);
+        return;
+    }
+    if (faults.Has("endless", request.path)) {
+        AnswerEndlessly(response);
         return;
     }
     const std::vector<CgiRegistry::Entry>* entries = registry_.Find(request.path);

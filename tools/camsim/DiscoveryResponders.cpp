@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -16,6 +18,18 @@ namespace {
 
 bool Answers(const CameraState& camera, bool wanted, const char* protocol) {
     return wanted && camera.Online() && !camera.Faults().Has("silent", protocol);
+}
+
+constexpr int FLOOD_SPREAD_MS = 2000;
+
+// How many times the camera answers one search ("flood=<count>"), spread over two seconds.
+int AnswerCopies(const CameraState& camera) {
+    const std::vector<std::string> counts = camera.Faults().Values("flood");
+    return counts.empty() ? 1 : std::max(1, std::atoi(counts.front().c_str()));
+}
+
+int CopyDelayMs(const CameraState& camera, int copy, int copies) {
+    return camera.Config().replyDelayMs + copy * FLOOD_SPREAD_MS / copies;
 }
 
 std::string HeaderValue(const std::string& text, const std::string& name) {
@@ -60,8 +74,10 @@ void BroadcastResponder::OnDatagram(const char* data, int length, const sockaddr
     to.sin_port = htons(REPLY_PORT);
     for (const auto& camera : simulation_.cameras) {
         if (!Answers(*camera, camera->Config().answersBroadcast, "broadcast")) continue;
-        Answer(camera->Config().address, to, Encode(ReplyText(*camera)),
-               camera->Config().replyDelayMs);
+        const int copies = AnswerCopies(*camera);
+        for (int copy = 0; copy < copies; ++copy)
+            Answer(camera->Config().address, to, Encode(ReplyText(*camera)),
+                   CopyDelayMs(*camera, copy, copies));
     }
 }
 
@@ -82,10 +98,10 @@ bool SsdpResponder::JoinGroup(std::string& error) {
     return true;
 }
 
-std::string SsdpResponder::AnswerText(const CameraState& camera) {
+std::string SsdpResponder::AnswerText(const CameraState& camera, const std::string& query) {
     const CameraConfig& c = camera.Config();
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n" + c.locationHeader +
-           camera.DescriptionUrl() + "\r\nSERVER: Linux/5.10 UPnP/1.0 camsim/1.0\r\n" +
+           camera.DescriptionUrl() + query + "\r\nSERVER: Linux/5.10 UPnP/1.0 camsim/1.0\r\n" +
            "ST: upnp:rootdevice\r\nUSN: " + c.udn + "::upnp:rootdevice\r\n\r\n";
 }
 
@@ -96,7 +112,13 @@ void SsdpResponder::OnDatagram(const char* data, int length, const sockaddr_in& 
     if (target != "ssdp:all" && target != "upnp:rootdevice") return;
     for (const auto& camera : simulation_.cameras) {
         if (!Answers(*camera, camera->Config().answersSsdp, "ssdp")) continue;
-        Answer(camera->Config().address, from, AnswerText(*camera), camera->Config().replyDelayMs);
+        // Flooded answers each name another LOCATION (the query differs), as spoofed ones would.
+        const int copies = AnswerCopies(*camera);
+        for (int copy = 0; copy < copies; ++copy)
+            Answer(camera->Config().address, from,
+                   AnswerText(*camera, copies == 1 ? std::string()
+                                                   : "?copy=" + std::to_string(copy)),
+                   CopyDelayMs(*camera, copy, copies));
     }
 }
 

@@ -29,7 +29,7 @@ public:
 
     // Joins the group on the interface of every camera address.
     bool JoinGroup(std::string& error);
-    static std::string AnswerText(const class CameraState& camera);
+    static std::string AnswerText(const class CameraState& camera, const std::string& query = {});
 
 protected:
     void OnDatagram(const char* data, int length, const sockaddr_in& from) override;

@@ -11,8 +11,12 @@ namespace camsim {
 // Switches that make a camera misbehave, each "name" or "name=value". Known so far:
 //   status=<path>:<code>   answer <path> with that HTTP status and no body
 //   delay=<path>:<ms>      wait before answering <path>
+//   endless=<path>         answer <path> with 200 and a body that does not end
+//   trickle=<path>:<ms>    answer <path> with 200 and one byte of body every <ms>
 //   omit-element=<name>    leave <name> out of the device description
 //   silent=broadcast|ssdp  do not answer that search
+//   flood=<count>          answer each search <count> times within two seconds (each SSDP
+//                          answer with a LOCATION of its own)
 // Other parts of the simulator add their own names; unknown names are kept and ignored.
 class FaultSet {
 public:
