@@ -86,6 +86,7 @@ int main(int argc, char* argv[]) {
         auto* notice = new QMessageBox(QMessageBox::Information, QApplication::applicationName(),
                                        MissingServerNotice(settings.ServerUrlLocation()),
                                        QMessageBox::Ok, &window);
+        notice->setTextFormat(Qt::PlainText);  // the notice holds "<...>" and a path
         notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->open();
     }
