@@ -36,6 +36,11 @@ if [ "${1:-}" = "--inside" ]; then
   done
   export FWUP_TIME_SCALE="$scale"
   if [ "$mode" = window ]; then
+    # The window checks the library only while the machine looks connected (an interface up and a
+    # default route). A default route on the namespace's own link leads nowhere beyond the
+    # namespaces.
+    link="$(ip -o -4 route show 10.77.0.0/16 | awk '{print $3; exit}')"
+    [ -n "$link" ] && ip route replace default dev "$link"
     # The program runs as the user who called sudo, on that user's display and session bus, with
     # the demo's settings and a runtime folder of its own (so an instance of the user's own
     # program does not stop it).
