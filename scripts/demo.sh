@@ -52,7 +52,7 @@ if [ "${1:-}" = "--inside" ]; then
     [ -z "$bus" ] && [ -S "$user_runtime/bus" ] && bus="unix:path=$user_runtime/bus"
     xauthority="${XAUTHORITY:-$(getent passwd "$user" | cut -d: -f6)/.Xauthority}"
     exec runuser -u "$user" -- env -i PATH="$PATH" HOME="$work/home" LANG="${LANG:-C.UTF-8}" \
-      DISPLAY="${DISPLAY:-}" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland" \
+      DISPLAY="${DISPLAY:-}" XAUTHORITY="$xauthority" ${wayland:+WAYLAND_DISPLAY="$wayland"} \
       DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$work/runtime" \
       XDG_CONFIG_HOME="$work/settings" XDG_CONFIG_DIRS="$work/settings" \
       XDG_DATA_HOME="$work/data" FWUP_TIME_SCALE="$scale" "$tool"
