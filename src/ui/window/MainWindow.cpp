@@ -336,10 +336,13 @@ void MainWindow::OpenWebPage(const QString& url) {
         QDesktopServices::openUrl(QUrl(url));
 }
 
-void MainWindow::Balloon(const QString& title, const QString& text, int seconds) {
-    lastBalloon_ = text.left(255);
-    tray_->showMessage(title.left(63), lastBalloon_, QSystemTrayIcon::Information,
-                       seconds * 1000);
+TrayBalloon TrayBalloon::Information(const QString& title, const QString& text, int seconds) {
+    return {title.left(63), text.left(255), QSystemTrayIcon::Information, seconds * 1000};
+}
+
+void MainWindow::Balloon(const TrayBalloon& balloon) {
+    lastBalloon_ = balloon;
+    tray_->showMessage(balloon.title, balloon.text, balloon.icon, balloon.milliseconds);
 }
 
 // ---- the controller's timers ----
@@ -363,16 +366,18 @@ void MainWindow::Fire(int id) {
             SetBusy(false);
             break;
         case 7:
-            Balloon(TrayText("BalloonTitle"),
-                    FillPlaceholder(TrayText("DownloadedBalloonInfo"), u"%s", lastDownloaded_),
-                    10);
+            Balloon(TrayBalloon::Information(
+                TrayText("BalloonTitle"),
+                FillPlaceholder(TrayText("DownloadedBalloonInfo"), u"%s", lastDownloaded_), 10));
             break;
         case 8:
-            Balloon(TrayText("BalloonTitle"), TrayText("NewAvailableBalloonInfo"), 10);
+            Balloon(TrayBalloon::Information(TrayText("BalloonTitle"),
+                                             TrayText("NewAvailableBalloonInfo"), 10));
             break;
         case 9:
-            Balloon(QStringLiteral("Information"),
-                    QStringLiteral("There are not enough space, please release some space."), 20);
+            Balloon(TrayBalloon::Information(
+                QStringLiteral("Information"),
+                QStringLiteral("There are not enough space, please release some space."), 20));
             break;
         case 10:
             WatchOffline();

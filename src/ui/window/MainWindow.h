@@ -21,6 +21,17 @@ class QAction;
 class QMenu;
 class UpgradePage;
 
+// A balloon as the tray was asked to show it.
+struct TrayBalloon {
+    QString title;
+    QString text;
+    QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::NoIcon;
+    int milliseconds = 0;
+
+    // Cut to what the notification area takes: the text to 255 characters, the title to 63.
+    static TrayBalloon Information(const QString& title, const QString& text, int seconds);
+};
+
 // What the main window is started with.
 struct WindowEnvironment {
     ManagerEnvironment managers;  // clock and connectivity are required
@@ -86,7 +97,7 @@ public:
     QSystemTrayIcon* Tray() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_; }
     QAction* AutoStartAction() const { return autoStartAction_; }
-    QString LastBalloon() const { return lastBalloon_; }
+    const TrayBalloon& LastBalloon() const { return lastBalloon_; }
     // The daily check and the connectivity watch, as their timers run them.
     void DailyCheck();
     void WatchOffline();
@@ -117,7 +128,7 @@ private:
     void ExitWhenStopped(); // timer 2
     void RunExitSequence();
     void LockPageButtons(bool locked);
-    void Balloon(const QString& title, const QString& text, int seconds);
+    void Balloon(const TrayBalloon& balloon);
     QString TrayText(const char* key) const;
     int Period(int ms) const;
 
@@ -130,7 +141,7 @@ private:
     bool connectionRestored_ = false;
     bool exited_ = false;
     QString lastDownloaded_;
-    QString lastBalloon_;
+    TrayBalloon lastBalloon_;
     QPoint dragOffset_;
     Command selected_ = FIRMWARE;
     std::array<QTimer, TIMER_COUNT> timers_;
