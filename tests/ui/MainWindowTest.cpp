@@ -479,6 +479,89 @@ private Q_SLOTS:
         QCOMPARE(webPages_, QStringList{QStringLiteral("http://10.77.1.2:80")});
     }
 
+    void BalloonsOfTheTimers_data() {
+        QTest::addColumn<int>("timer");
+        QTest::addColumn<QString>("series");  // the downloaded series, for timer 7
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("milliseconds");
+        const QString longName(300, u'S');
+        QTest::newRow("7 downloaded") << 7 << "QC-3120 Series" << "Information"
+                                      << "QC-3120 Series has been downloaded." << 10000;
+        QTest::newRow("7 text cut at 255") << 7 << longName << "Information"
+                                           << longName.left(255) << 10000;
+        QTest::newRow("8 new firmware") << 8 << "" << "Information"
+                                        << "New firmware is available." << 10000;
+        QTest::newRow("9 disk full") << 9 << "" << "Information"
+                                     << "There are not enough space, please release some space."
+                                     << 20000;
+    }
+    void BalloonsOfTheTimers() {
+        QFETCH(int, timer);
+        QFETCH(QString, series);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, milliseconds);
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QVERIFY(window.LastBalloon().text.isEmpty());  // the first check raises none
+        // Each raised where the window learns of it, from a manager's thread where it is one.
+        switch (timer) {
+            case 7:
+                window.NotifyDownloaded(series);
+                break;
+            case 8:
+                // A later check that finds a newer firmware.
+                server_->SetCatalogue(0, QString(CATALOGUE).replace(QStringLiteral("FWVer=\"1.0\""),
+                                                                    QStringLiteral("FWVer=\"2.0\"")));
+                clock_->Set(12, 0, 10);
+                window.DailyCheck();
+                break;
+            case 9:
+                std::thread([&] { window.Downloads()->OnDiskFull(); }).join();
+                break;
+        }
+        QTRY_COMPARE(window.LastBalloon().text, text);
+        QCOMPARE(window.LastBalloon().title, title);
+        QCOMPARE(window.LastBalloon().icon, QSystemTrayIcon::Information);
+        QCOMPARE(window.LastBalloon().milliseconds, milliseconds);
+        QVERIFY(!window.TimerActive(timer));  // one-shot
+    }
+
+    void BalloonTitleCutAt63() {
+        const TrayBalloon balloon =
+            TrayBalloon::Information(QString(70, u'T'), QString(255, u'x'), 10);
+        QCOMPARE(balloon.title, QString(63, u'T'));
+        QCOMPARE(balloon.text, QString(255, u'x'));
+    }
+
+    void DraggedByAnyPoint_data() {
+        QTest::addColumn<QPoint>("grip");
+        QTest::newRow("header band") << QPoint(300, 100);
+        QTest::newRow("page background") << QPoint(600, 510);
+        QTest::newRow("footer") << QPoint(200, 580);
+    }
+    void DraggedByAnyPoint() {
+        QFETCH(QPoint, grip);
+        MainWindow window(Environment());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint start = window.pos();
+        QWidget* under = window.childAt(grip);
+        QWidget* target = under ? under : &window;
+        // The pointer moves on the screen; the point under it moves with the window.
+        const QPoint pressed = window.mapToGlobal(grip);
+        QTest::mousePress(target, Qt::LeftButton, {}, target->mapFromGlobal(pressed));
+        for (const QPoint step : {QPoint(30, 20), QPoint(50, 40)})
+            QTest::mouseMove(target, target->mapFromGlobal(pressed + step));
+        QTest::mouseRelease(target, Qt::LeftButton, {},
+                            target->mapFromGlobal(pressed + QPoint(50, 40)));
+        QVERIFY2(window.pos() == start + QPoint(50, 40),
+                 qPrintable(QStringLiteral("%1,%2 via %3").arg(window.pos().x()).arg(window.pos().y())
+                                .arg(QLatin1String(target->metaObject()->className()))));
+        WaitForStartUp(window);
+    }
+
     void LanguageOfTheLocale_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("language");

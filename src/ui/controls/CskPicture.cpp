@@ -227,11 +227,14 @@ void CskPicture::Activate() {
 }
 
 void CskPicture::mousePressEvent(QMouseEvent* event) {
+    // A label is part of the background under it: its window is dragged by it too.
+    if (!IsButton()) event->ignore();
     if (locked_ || event->button() != Qt::LeftButton) return;
     Press();
 }
 
 void CskPicture::mouseReleaseEvent(QMouseEvent* event) {
+    if (!IsButton()) event->ignore();
     if (locked_ || event->button() != Qt::LeftButton) return;
     const bool over = rect().contains(event->position().toPoint());
     Release();
@@ -245,6 +248,7 @@ void CskPicture::OnSetCursor() {
 }
 
 void CskPicture::mouseMoveEvent(QMouseEvent* event) {
+    if (!IsButton()) event->ignore();
     if (locked_) return;
     OnSetCursor();
     const unsigned kind = style_.Kind();
