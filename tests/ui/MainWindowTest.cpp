@@ -26,6 +26,7 @@
 #include "support/TempDir.h"
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CskPicture.h"
+#include "ui/controls/ListItemDelegate.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/GuiQueue.h"
 #include "ui/window/OptionsPage.h"
@@ -477,6 +478,25 @@ private Q_SLOTS:
                      QStringLiteral("Upgrade error(-10)"));
         page.OpenProgressRow(0);
         QCOMPARE(webPages_, QStringList{QStringLiteral("http://10.77.1.2:80")});
+    }
+
+    void TickingASeriesLeavesTheFocusOnTheList() {
+        MainWindow window(Environment());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WaitForStartUp(window);
+        CBasicListCtrl& list = *window.Downloads()->List();
+        QCOMPARE(window.Downloads()->State().Rows().RowCount(), 1);
+        const QRect cell = list.visualRect(list.model()->index(0, 0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          ListItemDelegate::CheckRect(cell).center());
+        QVERIFY(window.Downloads()->State().Rows().IsChecked(0));
+        // The list is locked while the tick is handled; no other control shows the keyboard
+        // focus frame meanwhile or after.
+        QVERIFY(list.hasFocus());
+        for (const CskPicture* control : window.findChildren<CskPicture*>())
+            QVERIFY2(!control->ShowsFocusFrame(), qPrintable(control->Style().text));
+        server_->ReleaseHeld();
     }
 
     void BalloonsOfTheTimers_data() {

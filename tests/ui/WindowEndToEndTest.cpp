@@ -105,6 +105,13 @@ void ClickCheckBox(CBasicListCtrl& list, int row) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, ListItemDelegate::CheckRect(cell).center());
 }
 
+// The name of a skinned control showing the keyboard focus frame though no key was pressed.
+QString FocusFrameShown(QWidget& window) {
+    for (const CskPicture* control : window.findChildren<CskPicture*>())
+        if (control->ShowsFocusFrame()) return control->Style().text;
+    return {};
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -183,6 +190,7 @@ private Q_SLOTS:
             QVERIFY(row >= 0);
             ClickCheckBox(*downloads.List(), row);
             QVERIFY(series.IsChecked(row));
+            QCOMPARE(FocusFrameShown(*window), QString());
             QTRY_VERIFY_WITH_TIMEOUT(window->LastBalloon().text.startsWith(name), 30000);
             balloons.append(window->LastBalloon().text);
             QTRY_VERIFY(!window->Busy());
@@ -235,6 +243,7 @@ private Q_SLOTS:
         QTest::mouseClick(page.UpgradeButton(), Qt::LeftButton);
         QVERIFY2(shown.contains(QStringLiteral("around 10.5 minutes")), qPrintable(shown));
         QVERIFY(page.ProgressViewShown());
+        QCOMPARE(FocusFrameShown(*window), QString());
 
         // Every status each row showed, as the list was told; the page in use pictured once a
         // camera has finished while another is part way.

@@ -190,7 +190,7 @@ void CskPicture::paintEvent(QPaintEvent*) {
         const QPixmap& image = StateImage();
         if (!image.isNull()) painter.drawPixmap(0, 0, image);
         if (!(style_.flags & SkinStyle::DRAW_TEXT)) {
-            if (keyboardFocus_ && hasFocus()) DrawFocusFrame(painter, rect());
+            if (ShowsFocusFrame()) DrawFocusFrame(painter, rect());
             return;
         }
     }
@@ -201,8 +201,10 @@ void CskPicture::paintEvent(QPaintEvent*) {
     int flags = int(horizontal_) | (singleLine_ && verticalCentre_ ? Qt::AlignVCenter : Qt::AlignTop);
     flags |= singleLine_ ? Qt::TextSingleLine : (wordBreak_ ? Qt::TextWordWrap : 0);
     painter.drawText(area, flags, DisplayedText());
-    if (IsButton() && keyboardFocus_ && hasFocus()) DrawFocusFrame(painter, rect());
+    if (ShowsFocusFrame()) DrawFocusFrame(painter, rect());
 }
+
+bool CskPicture::ShowsFocusFrame() const { return IsButton() && keyboardFocus_ && hasFocus(); }
 
 void CskPicture::Press() {
     down_ = inside_ = true;

@@ -45,6 +45,8 @@ public:
 
     // Press and release as by the mouse (keyboard and assistive technology).
     void Activate();
+    // The keyboard focus frame is drawn: a button that the keyboard gave the focus.
+    bool ShowsFocusFrame() const;
 
 Q_SIGNALS:
     void clicked();

@@ -63,9 +63,8 @@ void DownloadPage::ApplyTexts(bool again) {
 bool DownloadPage::BusyShown() const { return !busy_->isHidden(); }
 
 void DownloadPage::Lock(bool locked) {
-    selectAll_->setEnabled(!locked);
-    cancelAll_->setEnabled(!locked);
-    list_->setEnabled(!locked);
+    for (QWidget* control : std::initializer_list<QWidget*>{selectAll_, cancelAll_, list_})
+        SetEnabledKeepingFocus(*control, !locked);
 }
 
 void DownloadPage::OnCheckChanged(int row) {

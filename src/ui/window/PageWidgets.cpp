@@ -59,3 +59,16 @@ CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vec
         list->setColumnWidth(int(column), widths[column]);
     return list;
 }
+
+void SetEnabledKeepingFocus(QWidget& control, bool enabled) {
+    static const char* const REFOCUS = "futRefocus";
+    if (!enabled && control.hasFocus()) {
+        control.setProperty(REFOCUS, true);
+        control.clearFocus();
+    }
+    control.setEnabled(enabled);
+    if (enabled && control.property(REFOCUS).toBool()) {
+        control.setProperty(REFOCUS, false);
+        control.setFocus(Qt::OtherFocusReason);
+    }
+}

@@ -35,3 +35,7 @@ void PlaceByStyle(QWidget& control, const QString& layoutPath, const QString& st
 QString PageText(const QString& layoutPath, const QString& section, const QString& key);
 // A page list on a table model (owned by the list), in the pages' font.
 CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vector<int>& widths);
+// Enables or disables a control of a page. Qt hands the focus of a control being disabled to the
+// next one as if by Tab, which would show the keyboard focus frame there; the focus is taken back
+// to the page's window instead and returned to the control when it is enabled again.
+void SetEnabledKeepingFocus(QWidget& control, bool enabled);

@@ -174,13 +174,13 @@ void UpgradePage::ShowBusy(bool show) {
 }
 
 void UpgradePage::Lock() {
-    for (QPushButton* b : {upgrade_, search_, back_}) b->setEnabled(false);
+    for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, false);
     host_.SetBusy(true);
 }
 
 void UpgradePage::Unlock() {
     host_.ArmTimer(5);
-    for (QPushButton* b : {upgrade_, search_, back_}) b->setEnabled(true);
+    for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, true);
 }
 
 void UpgradePage::ClearCameraLists() {
