@@ -14,6 +14,8 @@
 #include <QTextStream>
 #include <functional>
 
+#include "WindowShot.h"
+
 #include "app/LayoutTexts.h"
 #include "discovery/CameraList.h"
 #include "discovery/CameraRecord.h"
@@ -87,20 +89,6 @@ void Settle(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// The window as the screen shows it: its corners rounded (40 x 40 ellipses).
-QImage Rounded(const QPixmap& shot) {
-    QImage image(shot.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(shot.devicePixelRatio());
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(0, 0, 800, 600), 20, 20);
-    painter.setClipPath(corners);
-    painter.drawPixmap(0, 0, shot);
-    return image;
 }
 
 std::vector<CskPicture*> MainControls(QWidget* window, const QString& path) {

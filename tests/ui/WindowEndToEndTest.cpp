@@ -24,6 +24,7 @@
 #include "CamsimState.h"
 #include "FirmwareServer.h"
 #include "NetnsTestEnv.h"
+#include "WindowShot.h"
 #include "app/CameraCredentialStore.h"
 #include "app/FrontEndClock.h"
 #include "app/Settings.h"
@@ -126,7 +127,8 @@ private:
     // The page of the window as the screen shows it, kept in the build's screenshots folder.
     static void Screenshot(MainWindow& window, const QString& name) {
         QDir().mkpath(QStringLiteral(FUT_SCREENSHOT_DIR));
-        QVERIFY(window.grab().save(QStringLiteral(FUT_SCREENSHOT_DIR "/") + name + ".png"));
+        const QString file = QStringLiteral(FUT_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+        QVERIFY(Rounded(window.grab()).save(file));
     }
 
 private Q_SLOTS:
@@ -203,7 +205,7 @@ private Q_SLOTS:
                      qPrintable(balloons.join(u'|')));
         }
         QCOMPARE(window->LastBalloon().title, QStringLiteral("Information"));
-        Screenshot(*window, QStringLiteral("e2e-download-en"));
+        Screenshot(*window, QStringLiteral("in-use-download-en"));
 
         // Upgrade page: the search lists the fleet with the latest firmware in the library.
         QTest::mouseClick(window->Control(int(MainControl::UPGRADE)), Qt::LeftButton);
@@ -235,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(cameras.CellText(yard, CellKind::PASSWORD), CANARY);
         QTest::mouseClick(page.SelectAllButton(), Qt::LeftButton);
         for (int row = 0; row < 4; ++row) QVERIFY(cameras.IsChecked(row));
-        Screenshot(*window, QStringLiteral("e2e-cameras-en"));
+        Screenshot(*window, QStringLiteral("in-use-cameras-en"));
 
         // Upgrade, Yes: a 74xR-family camera makes it the longer warning.
         QString shown;
@@ -259,7 +261,7 @@ private Q_SLOTS:
             if (!pictured && now.contains(QStringLiteral("Success")) &&
                 !now.filter(partWay).isEmpty()) {
                 pictured = true;
-                Screenshot(*window, QStringLiteral("e2e-upgrading-en"));
+                Screenshot(*window, QStringLiteral("in-use-upgrading-en"));
             }
         });
         QTRY_VERIFY_WITH_TIMEOUT(!statuses.filter(QStringLiteral("% (")).isEmpty(), 60000);
@@ -286,7 +288,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->M().IsUpgrading(), LONG_WAIT_MS);
         QTRY_VERIFY(page.BackButton()->isEnabled());
         QVERIFY(pictured);
-        Screenshot(*window, QStringLiteral("e2e-upgraded-en"));
+        Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
         const QJsonObject dock = FetchCamsimUpgradeState(Address(3), camsim.HttpPort(Mac(3)), 3000);
         QCOMPARE(dock.value("firmwareVersion").toString(), QStringLiteral("3.1.0"));
 
