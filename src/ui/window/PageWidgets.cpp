@@ -69,6 +69,7 @@ void SetEnabledKeepingFocus(QWidget& control, bool enabled) {
     control.setEnabled(enabled);
     if (enabled && control.property(REFOCUS).toBool()) {
         control.setProperty(REFOCUS, false);
-        control.setFocus(Qt::OtherFocusReason);
+        // Unless the user has put the focus somewhere else meanwhile.
+        if (!control.window()->focusWidget()) control.setFocus(Qt::OtherFocusReason);
     }
 }

@@ -36,6 +36,6 @@ QString PageText(const QString& layoutPath, const QString& section, const QStrin
 // A page list on a table model (owned by the list), in the pages' font.
 CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vector<int>& widths);
 // Enables or disables a control of a page. Qt hands the focus of a control being disabled to the
-// next one as if by Tab, which would show the keyboard focus frame there; the focus is taken back
-// to the page's window instead and returned to the control when it is enabled again.
+// next one as if by Tab, which would show the keyboard focus frame there; the control gives the
+// focus up instead (keys go to the window) and takes it back when enabled again.
 void SetEnabledKeepingFocus(QWidget& control, bool enabled);
