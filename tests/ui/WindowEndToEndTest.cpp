@@ -289,8 +289,13 @@ private Q_SLOTS:
         QTRY_VERIFY(page.BackButton()->isEnabled());
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
-        const QJsonObject dock = FetchCamsimUpgradeState(Address(3), camsim.HttpPort(Mac(3)), 3000);
-        QCOMPARE(dock.value("firmwareVersion").toString(), QStringLiteral("3.1.0"));
+        // The cameras themselves: the new firmware, the 74xR family both images.
+        const QString versions[] = {"2.0.0", "2.0.0", "3.1.0", "1.0.0"};
+        for (int index = 1; index <= 4; ++index) {
+            const QJsonObject state =
+                FetchCamsimUpgradeState(Address(index), camsim.HttpPort(Mac(index)), 3000);
+            QCOMPARE(state.value("firmwareVersion").toString(), versions[index - 1]);
+        }
 
         // Exit from the tray menu, accepted now: the exit sequence in its order.
         exit->trigger();
