@@ -46,11 +46,10 @@ fail() {
 # wait_for SECONDS DESCRIPTION COMMAND...: polls COMMAND until it succeeds.
 wait_for() {
   local seconds="$1" what="$2"
+  local deadline=$((SECONDS + seconds))
   shift 2
-  local tries=$((seconds * 10))
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "$what (not within $seconds s)"
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what (not within $seconds s)"
     sleep 0.1
   done
   echo "ok: $what"
@@ -171,18 +170,19 @@ read -r icon_x icon_y icon_w icon_h <<<"$(geometry "$icon")"
 # series; each finished series raises the balloon. The page ignores clicks while the start-up
 # check runs, so the click is repeated until the balloon shows.
 balloon_after_select_all() {
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    xdotool mousemove --window "$main" 125 508 click 1
-    xdotool mousemove 1000 100
-    for _ in $(seq 100); do
-      balloon_at_icon && return 0
-      sleep 0.1
-    done
+  local deadline=$((SECONDS + 60)) next_click=0
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ "$SECONDS" -ge "$next_click" ]; then
+      xdotool mousemove --window "$main" 125 508 click 1
+      xdotool mousemove 1000 100
+      next_click=$((SECONDS + 10))
+    fi
+    balloon_at_icon && return 0
+    sleep 0.1
   done
   return 1
 }
-balloon_after_select_all || fail "no balloon at the tray icon after Select All (60 s)"
+balloon_after_select_all || fail "no balloon at the tray icon within 60 s of Select All"
 echo "ok: Select All: a balloon appears at the tray icon"
 wait_for 30 "the QC-3120 image is in the library" test -f "$work/library/qc3120_200.bin"
 
