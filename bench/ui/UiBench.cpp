@@ -110,9 +110,15 @@ public:
         const double ms = Milliseconds(SteadyClock::now() - start);
         const double cpu = ThreadCpuMs() - cpuStart;
         --depth_;
+        if (cpu >= 20)
+            busy_ << QStringLiteral("%1 ms on the CPU: %2 event %3, %4 s into the phase")
+                         .arg(cpu, 0, 'f', 1)
+                         .arg(QLatin1String(receiver->metaObject()->className()), type)
+                         .arg(Milliseconds(start - phaseStart_) / 1000, 0, 'f', 1);
         if (cpu > mostCpu_.first)
-            mostCpu_ = {cpu, QStringLiteral("%1 event %2")
-                                 .arg(QLatin1String(receiver->metaObject()->className()), type)};
+            mostCpu_ = {cpu, QStringLiteral("%1 event %2, %3 s into the phase")
+                                 .arg(QLatin1String(receiver->metaObject()->className()), type)
+                                 .arg(Milliseconds(start - phaseStart_) / 1000, 0, 'f', 1)};
         if (ms >= 5)
             longest_.push_back(
                 {ms, QStringLiteral("(%1 ms on the CPU) %2 event %3")
@@ -121,9 +127,12 @@ public:
         return result;
     }
     void Reset() {
+        phaseStart_ = SteadyClock::now();
         longest_.clear();
+        busy_.clear();
         mostCpu_ = {};
     }
+    const QStringList& Busy() const { return busy_; }
     // The delivery that used the most CPU time.
     QString MostCpu() const {
         return QStringLiteral("%1 ms %2").arg(mostCpu_.first, 0, 'f', 1).arg(mostCpu_.second);
@@ -142,6 +151,8 @@ private:
     int depth_ = 0;
     std::vector<std::pair<double, QString>> longest_;
     std::pair<double, QString> mostCpu_;
+    QStringList busy_;  // deliveries that used 20 ms of CPU or more
+    SteadyClock::time_point phaseStart_ = SteadyClock::now();
 };
 
 // Runs the event loop until `done` holds or `seconds` pass; false on timeout.
@@ -176,6 +187,7 @@ void Report(const char* phase, double seconds, const TickProbe& probe, const QSt
                 qPrintable(outcome));
     for (const QString& line : app.Longest(3)) std::printf("           longest: %s\n", qPrintable(line));
     std::printf("           most CPU in one delivery: %s\n", qPrintable(app.MostCpu()));
+    for (const QString& line : app.Busy()) std::printf("           %s\n", qPrintable(line));
     std::fflush(stdout);
     app.Reset();
 }
