@@ -7,7 +7,9 @@
 //
 // fleet: the real window and managers. A 10 ms timer on the GUI thread records how late each tick
 // comes; the worst delay is taken over the search on the Upgrade page and over the upgrade of the
-// first UPGRADE_CAMERAS cameras found (the library downloaded first).
+// first UPGRADE_CAMERAS cameras found (the library downloaded first), with the window idle as the
+// machine's baseline. Every event delivery on the GUI thread is timed on the wall clock and on the
+// thread's CPU clock: a long delivery with little CPU time waited for a CPU, it did not work.
 // first-paint: the time from starting the program to its first flush of the main window to the
 // screen (Qt's painting log on stderr), measured by this process, which starts it.
 #include <spawn.h>
@@ -103,7 +105,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         if (depth_ > 0) return QApplication::notify(receiver, event);
         ++depth_;
+        // Read before the delivery: a receiver may delete itself in it (single-shot timers do).
         const QString type = QString::number(event->type());
+        const QLatin1String receiverClass(receiver->metaObject()->className());
         const SteadyClock::time_point start = SteadyClock::now();
         const double cpuStart = ThreadCpuMs();
         const bool result = QApplication::notify(receiver, event);
@@ -113,17 +117,17 @@ public:
         if (cpu >= 20)
             busy_ << QStringLiteral("%1 ms on the CPU: %2 event %3, %4 s into the phase")
                          .arg(cpu, 0, 'f', 1)
-                         .arg(QLatin1String(receiver->metaObject()->className()), type)
+                         .arg(receiverClass, type)
                          .arg(Milliseconds(start - phaseStart_) / 1000, 0, 'f', 1);
         if (cpu > mostCpu_.first)
             mostCpu_ = {cpu, QStringLiteral("%1 event %2, %3 s into the phase")
-                                 .arg(QLatin1String(receiver->metaObject()->className()), type)
+                                 .arg(receiverClass, type)
                                  .arg(Milliseconds(start - phaseStart_) / 1000, 0, 'f', 1)};
         if (ms >= 5)
             longest_.push_back(
                 {ms, QStringLiteral("(%1 ms on the CPU) %2 event %3")
                          .arg(cpu, 0, 'f', 1)
-                         .arg(QLatin1String(receiver->metaObject()->className()), type)});
+                         .arg(receiverClass, type)});
         return result;
     }
     void Reset() {
