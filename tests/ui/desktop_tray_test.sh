@@ -115,7 +115,7 @@ unmapped() { xwininfo -id "$1" | grep -q "Map State: IsUnMapped"; }
 window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE; }
 
 main_window() {
-  local id
+  local id w h
   for id in $(visible_windows); do
     read -r _ _ w h <<<"$(geometry "$id")"
     [ "$w $h" = "800 600" ] && { echo "$id"; return 0; }
@@ -151,7 +151,7 @@ exited() {  # gone, or a zombie waiting for this shell
   state="$(ps -o stat= -p "$program" || true)"
   [ -z "$state" ] || [ "${state#Z}" != "$state" ]
 }
-a_menu_beside() {
+a_menu_open() {  # a window of the program that is neither the window, the icon nor a tooltip
   local id
   for id in $(visible_windows); do
     [ "$id" = "$main" ] || [ "$id" = "$icon" ] || window_type "$id" | grep -q TOOLTIP ||
@@ -194,7 +194,7 @@ wait_for 10 "a click on the tray icon shows the window" viewable "$main"
 
 # Exit from the tray menu (Up from the opened menu selects its last entry, "Exit").
 xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) click 3
-wait_for 10 "the tray menu opens" a_menu_beside
+wait_for 10 "the tray menu opens" a_menu_open
 xdotool key Up Return
 wait_for 60 "Exit from the tray menu ends the program" exited
 status=0
