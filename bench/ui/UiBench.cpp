@@ -64,7 +64,7 @@ public:
     }
     void Start() {
         delays_.clear();
-        last_ = SteadyClock::now();
+        start_ = last_ = SteadyClock::now();
         timer_.start();
     }
     void Stop() { timer_.stop(); }
@@ -76,15 +76,20 @@ public:
         return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))];
     }
     size_t Ticks() const { return delays_.size(); }
+    double WorstAt() const { return worstAt_; }
 
 private:
     void Tick() {
         const SteadyClock::time_point now = SteadyClock::now();
-        delays_.push_back(std::max(0.0, Milliseconds(now - last_) - PERIOD_MS));
+        const double delay = std::max(0.0, Milliseconds(now - last_) - PERIOD_MS);
+        if (delays_.empty() || delay > Worst()) worstAt_ = Milliseconds(last_ - start_) / 1000;
+        delays_.push_back(delay);
         last_ = now;
     }
     QTimer timer_;
+    SteadyClock::time_point start_;
     SteadyClock::time_point last_;
+    double worstAt_ = 0;  // seconds into the phase at which the worst delay began
     std::vector<double> delays_;
 };
 
@@ -186,9 +191,9 @@ void AnswerUpgradeNotice(QString* other) {
 
 void Report(const char* phase, double seconds, const TickProbe& probe, const QString& outcome,
             TimedApplication& app) {
-    std::printf("%-8s %7.1f s  worst delay %6.1f ms  99th %5.1f ms  (%zu ticks)  %s\n", phase,
-                seconds, probe.Worst(), probe.Percentile(0.99), probe.Ticks(),
-                qPrintable(outcome));
+    std::printf("%-8s %7.1f s  worst delay %6.1f ms (%.1f s in)  99th %5.1f ms  (%zu ticks)  %s\n",
+                phase, seconds, probe.Worst(), probe.WorstAt(), probe.Percentile(0.99),
+                probe.Ticks(), qPrintable(outcome));
     for (const QString& line : app.Longest(3)) std::printf("           longest: %s\n", qPrintable(line));
     std::printf("           most CPU in one delivery: %s\n", qPrintable(app.MostCpu()));
     for (const QString& line : app.Busy()) std::printf("           %s\n", qPrintable(line));
@@ -248,7 +253,10 @@ int RunFleet(int argc, char** argv, int cameras, int upgrades) {
     // lists the found cameras one per tick of its queue timer).
     start = SteadyClock::now();
     probe.Start();
-    window.SwitchPage(MainWindow::UPGRADE);
+    const double switchCpu = ThreadCpuMs();
+    window.SwitchPage(MainWindow::UPGRADE);  // what a click on the Upgrade button runs
+    std::printf("           switching to the Upgrade page: %.1f ms (%.1f ms on the CPU)\n",
+                Milliseconds(SteadyClock::now() - start), ThreadCpuMs() - switchCpu);
     const bool searched = RunUntil(
         [&] {
             return !page.BusyShown() && page.State().QueuedCount() == 0 &&
