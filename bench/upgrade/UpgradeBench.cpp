@@ -3,7 +3,8 @@
 // Camera control is replaced by a stand-in that asks camsim whether a camera is back.
 // Prints the wall time against the ideal of the 24-slot pipeline (from the median slot time and
 // the median upgrade time measured in the same run), the peak memory above idle, the CPU time,
-// and one upload of the image against curl posting the same bytes.
+// and one upload of the image against curl posting the same bytes (the median of alternating
+// rounds).
 //   upgrade_bench [CAMERAS=100] [IMAGE_MIB=32] [CLOCK_FACTOR=100]
 #include <sys/resource.h>
 
@@ -37,6 +38,8 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kReferenceRounds = 3;
 
 double Seconds(SteadyClock::time_point from, SteadyClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -171,8 +174,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     QJsonArray fleet;
-    const QStringList references{QStringLiteral("reference-curl"), QStringLiteral("reference-own")};
-    for (int i = 0; i < cameras + 2; ++i) {
+    // Each reference upload goes to a fresh camera, since an accepted image reboots it.
+    QStringList references;
+    for (int i = 0; i < kReferenceRounds; ++i)
+        references << QStringLiteral("reference-curl-%1").arg(i)
+                   << QStringLiteral("reference-own-%1").arg(i);
+    for (int i = 0; i < cameras + references.size(); ++i) {
         fleet.append(QJsonObject{
             {"mac", i < cameras ? Mac(i) : references[i - cameras]},
             {"address", "127.0.0.1"},
@@ -188,8 +195,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Reference: the same request body posted once by curl and once by the upload operation, each
-    // to a camera of its own.
+    // Reference: the same request body posted by curl and by the upload operation, each to a
+    // camera of its own, in alternating rounds so that a change of machine load hits both.
     auto referenceUrl = [&](const QString& mac) {
         return QStringLiteral("http://127.0.0.1:%1/cgi-bin/upgradeFirmware.cgi")
             .arg(camsim.HttpPort(mac));
@@ -200,21 +207,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the request body\n");
         return 1;
     }
-    QProcess curl;
-    curl.start(
-        QStringLiteral("curl"),
-        QStringList{"-s", "-o", "/dev/null", "-w", "%{time_total}", "-u", "admin:tovqe", "-H",
-                    "Expect:", "-H", "Content-Type: " + QString::fromLatin1(contentType),
-                    "--data-binary", "@" + bodyPath, referenceUrl(references[0])});
-    curl.waitForFinished(300000);
-    const double curlSeconds = curl.readAllStandardOutput().toDouble();
+    std::vector<double> curlTimes, uploadTimes, ratios;
+    int referenceResult = 0;
+    for (int round = 0; round < kReferenceRounds; ++round) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   QStringList{"-s", "-o", "/dev/null", "-w", "%{time_total}", "-u", "admin:tovqe",
+                               "-H", "Expect:", "-H",
+                               "Content-Type: " + QString::fromLatin1(contentType),
+                               "--data-binary", "@" + bodyPath,
+                               referenceUrl(references[2 * round])});
+        curl.waitForFinished(300000);
+        curlTimes.push_back(curl.readAllStandardOutput().toDouble());
+        const auto uploadStart = SteadyClock::now();
+        QString answer;
+        referenceResult |=
+            UploadFirmwareImage(QStringLiteral("admin"), QStringLiteral("tovqe"),
+                                referenceUrl(references[2 * round + 1]), imagePath, answer);
+        uploadTimes.push_back(Seconds(uploadStart, SteadyClock::now()));
+        ratios.push_back(curlTimes.back() > 0 ? uploadTimes.back() / curlTimes.back() : 0);
+    }
     QFile::remove(bodyPath);
-    const auto uploadStart = SteadyClock::now();
-    QString answer;
-    const int referenceResult =
-        UploadFirmwareImage(QStringLiteral("admin"), QStringLiteral("tovqe"),
-                            referenceUrl(references[1]), imagePath, answer);
-    const double uploadSeconds = Seconds(uploadStart, SteadyClock::now());
 
     // Restart the peak (VmHWM) from here, so that it covers the upgrades alone.
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
@@ -274,9 +287,10 @@ int main(int argc, char** argv) {
     std::printf("memory: idle %.0f MiB, peak %.0f MiB, peak above idle %.0f MiB\n", idleMiB,
                 peakMiB, peakMiB - idleMiB);
     std::printf("CPU %.2f s (%.3f s per camera)\n", cpu, cpu / std::max(cameras, 1));
-    std::printf(
-        "one upload of the image: %.3f s (result %d); curl, same bytes: %.3f s; ratio %.2f\n",
-        uploadSeconds, referenceResult, curlSeconds,
-        curlSeconds > 0 ? uploadSeconds / curlSeconds : 0);
+    for (int round = 0; round < kReferenceRounds; ++round)
+        std::printf("one upload of the image: %.3f s; curl, same bytes: %.3f s; ratio %.2f\n",
+                    uploadTimes[round], curlTimes[round], ratios[round]);
+    std::printf("one upload against curl: median ratio %.2f of %d rounds (results %s)\n",
+                Median(ratios), kReferenceRounds, referenceResult == 0 ? "all 0" : "not all 0");
     return succeeded == cameras ? 0 : 1;
 }

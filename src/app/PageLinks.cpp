@@ -20,7 +20,7 @@ bool ManagerFirmwareQueries::IsSeriesCurrent(const QString& series) {
 }
 
 bool ManagerFirmwareQueries::SeriesNeedsDownload(const QString& series) {
-    return firmware_.SeriesNeedsDownload(series);
+    return firmware_.SeriesNeedsDownload(series, FirmwareManager::Hashing::KnownOnly);
 }
 
 QStringList ManagerFirmwareQueries::StoredVersions(const QString& model,

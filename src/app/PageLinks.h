@@ -14,7 +14,9 @@ public:
     virtual bool IsSeriesComplete(const QString& series) = 0;
     // Every stored image of the series is the latest the catalogue names (no hashing).
     virtual bool IsSeriesCurrent(const QString& series) = 0;
-    // An image of the series is missing, outdated or fails its MD5.
+    // An image of the series is missing, outdated or fails its MD5. Never reads an image: the
+    // digests are taken by the catalogue check and the downloads; an image changed since its
+    // digest counts as needed.
     virtual bool SeriesNeedsDownload(const QString& series) = 0;
     // Stored firmware versions for a camera, in ascending text order.
     virtual QStringList StoredVersions(const QString& model, const QString& hardwareVersion,

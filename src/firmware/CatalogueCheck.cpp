@@ -152,6 +152,9 @@ void FirmwareManager::PruneUnseen() {
 }
 
 void FirmwareManager::EndCheck() {
+    // The views judge each series on the report: the digests they need are taken here, on the
+    // check thread.
+    DigestStoredImages();
     for (CFirmwareView* listener : listeners_.Snapshot()) {
         listener->OnCheckCompleted();
         listener->OnBusyEnd();

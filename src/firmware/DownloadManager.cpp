@@ -9,6 +9,7 @@
 #include "firmware/DownloadStates.h"
 #include "firmware/FirmwareTransport.h"
 #include "firmware/FirmwareView.h"
+#include "firmware/ImageFile.h"
 #include "firmware/ImageMd5.h"
 #include "net/ResultCodes.h"
 #include "platform/Clock.h"
@@ -137,8 +138,14 @@ void DownloadManager::RunDownloadJob(std::unique_ptr<DownloadJob> job) {
             continue;
         }
         if (claim != Claim::Writer) continue;
-        while (RunAttempt(*job, *it, laterBytes)) {
-        }
+        // Queued without a known digest (the file changed since it was last hashed): an image
+        // that is whole and right is taken as it is, without a transfer.
+        if (IsCompleteImage(it->LocalPath) && VerifyImage(it->LocalPath, it->MD5))
+            ReportProgress(job->Name, it->Model, it->HWVer, it->FWVer, it->LocalPath, DL_ITEM_DONE,
+                           0, 100, !job->Cancel);
+        else
+            while (RunAttempt(*job, *it, laterBytes)) {
+            }
         ReleasePath(it->LocalPath);
     }
     const QString none;

@@ -27,7 +27,9 @@ bool FirmwareControl::RequestSeries(const QString& series) {
     bool nothingQueued = true;
     for (int index = 0; index < count; ++index) {
         FirmwareDownloadInfo info;
-        if (firmware_->NeedsDownload(series, index)) {
+        // Never hashes here (the caller may be the window's thread): an image whose digest is
+        // not known is queued, and its download verifies it on the worker.
+        if (firmware_->NeedsDownload(series, index, FirmwareManager::Hashing::KnownOnly)) {
             if (!firmware_->GetDownloadInfo(series, index, info)) continue;
             const int32_t jobBytes = firmware_->GetSeriesDownloadSize(series);
             if (downloads_->AddDownload(series, info.Model, info.HWVer, info.LatestFWVer, info.URL,

@@ -149,41 +149,69 @@ bool FirmwareManager::GetDownloadInfo(const QString& series, int index,
     return true;
 }
 
-bool FirmwareManager::NeedsDownload(const QString& series, int index) {
+bool FirmwareManager::NeedsDownload(const QString& series, int index, Hashing hashing) {
+    QString storedName;
+    QString storedMd5;
+    QString path;
+    {
+        Lock guard(lock_);
+        auto* r = const_cast<FirmwareRecord*>(FindRecord(series, index));
+        if (!r) return false;
+        if (r->StoredFWVer != r->LatestFWVer || r->StoredFilename != r->LatestFilename)
+            return true;
+        if (r->StoredFilename.isEmpty()) {
+            r->StoredMD5.clear();
+            return true;
+        }
+        path = PathOf(r->StoredFilename);
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            r->StoredMD5.clear();
+            r->StoredFilename.clear();
+            return true;
+        }
+        const auto announced = ReadLengthPrefix(file);
+        if (!announced || static_cast<uint64_t>(file.size() - IMAGE_PREFIX_BYTES) < *announced)
+            return true;  // unfinished: the next download resumes it
+        storedName = r->StoredFilename;
+        storedMd5 = r->StoredMD5;
+    }
+    std::optional<QString> md5 = digests_.Known(path);
+    if (!md5) {
+        if (hashing == Hashing::KnownOnly) return true;
+        md5 = digests_.Compute(path);  // without the lock: a large image takes seconds
+    }
+    if (md5 && SameMd5(*md5, storedMd5)) return false;
+
     Lock guard(lock_);
     auto* r = const_cast<FirmwareRecord*>(FindRecord(series, index));
-    if (!r) return false;
-    if (r->StoredFWVer != r->LatestFWVer || r->StoredFilename != r->LatestFilename) return true;
-    if (r->StoredFilename.isEmpty()) {
-        r->StoredMD5.clear();
-        return true;
-    }
-    const QString path = PathOf(r->StoredFilename);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        r->StoredMD5.clear();
-        r->StoredFilename.clear();
-        return true;
-    }
-    const auto announced = ReadLengthPrefix(file);
-    if (!announced || static_cast<uint64_t>(file.size() - IMAGE_PREFIX_BYTES) < *announced)
-        return true;  // unfinished: the next download resumes it
-    file.close();
-    const auto md5 = ImageMd5(path);
-    if (!md5 || !SameMd5(*md5, r->StoredMD5)) {
+    // Dropped only if the record still names what was judged.
+    if (r && r->StoredFilename == storedName && r->StoredMD5 == storedMd5) {
         QFile::remove(path);
+        digests_.Forget(path);
         r->StoredMD5.clear();
         r->StoredFilename.clear();
-        return true;
     }
-    return false;
+    return true;
 }
 
-bool FirmwareManager::SeriesNeedsDownload(const QString& series) {
+bool FirmwareManager::SeriesNeedsDownload(const QString& series, Hashing hashing) {
     const int count = GetRecordCount(series);
     bool needed = false;
-    for (int i = 0; i < count; ++i) needed = NeedsDownload(series, i) || needed;
+    for (int i = 0; i < count; ++i) needed = NeedsDownload(series, i, hashing) || needed;
     return needed;
+}
+
+void FirmwareManager::DigestStoredImages() {
+    for (const FirmwareSeries& series : Series()) {
+        for (const FirmwareRecord& r : series.Records) {
+            if (cancelCheck_) return;
+            const QString path = PathOf(r.StoredFilename);
+            if (!r.StoredFilename.isEmpty() && !path.isEmpty() && IsCompleteImage(path) &&
+                !digests_.Known(path))
+                digests_.Compute(path);
+        }
+    }
 }
 
 bool FirmwareManager::IsSeriesComplete(const QString& series) const {
@@ -260,6 +288,7 @@ void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QStri
     // for: records may differ only in their product name and still name other files.
     const QFileInfo downloaded(downloadedPath);
     const QString name = downloaded.fileName();
+    QString verifiedMd5;  // what the download checked the image against
     {
         Lock guard(lock_);
         QStringList oldImages;
@@ -272,6 +301,7 @@ void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QStri
                 r.StoredFWVer = r.LatestFWVer;
                 r.StoredMD5 = r.LatestMD5;
                 r.StoredFilename = r.LatestFilename;
+                if (!credited) verifiedMd5 = r.LatestMD5;
                 credited = true;
             }
         }
@@ -281,12 +311,13 @@ void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QStri
         }
     }
 
+    const QString target = PathOf(name);
+    if (target.isEmpty()) return;
     if (downloaded.absolutePath() != QFileInfo(storageFolder_).absoluteFilePath()) {
-        const QString target = PathOf(name);
-        if (target.isEmpty()) return;
         QFile::remove(target);
         QFile::copy(downloadedPath, target);
     }
+    if (!verifiedMd5.isEmpty()) digests_.Remember(target, verifiedMd5);
 }
 
 bool FirmwareManager::FindFirmwareForCamera(const QString& model, const QString& hwVer,

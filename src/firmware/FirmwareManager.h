@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "firmware/FirmwareRecord.h"
+#include "firmware/ImageDigests.h"
 #include "firmware/ViewList.h"
 #include "platform/WorkerCount.h"
 
@@ -58,8 +59,15 @@ public:
 
     int GetRecordCount(const QString& series) const;
     bool GetDownloadInfo(const QString& series, int index, FirmwareDownloadInfo& info) const;
-    bool NeedsDownload(const QString& series, int index);
-    bool SeriesNeedsDownload(const QString& series);
+    // Whether an image is missing, outdated or fails its MD5 (a failing one is deleted). A digest
+    // is taken once per change of the file: by the catalogue check before it reports, by the
+    // download that wrote the image, or here with HashWhenUnknown. KnownOnly never reads an
+    // image (for the window's thread): an image changed since its digest counts as needed, and
+    // its download verifies it on the download worker.
+    enum class Hashing { HashWhenUnknown, KnownOnly };
+    bool NeedsDownload(const QString& series, int index,
+                       Hashing hashing = Hashing::HashWhenUnknown);
+    bool SeriesNeedsDownload(const QString& series, Hashing hashing = Hashing::HashWhenUnknown);
     bool IsSeriesComplete(const QString& series) const;
     bool GetStoredPath(const QString& series, int index, QString& path) const;
     void SetSeriesChecked(const QString& series, bool checked);
@@ -88,6 +96,9 @@ private:
     // Prune, adopt and delete after the entries of a catalogue have been merged.
     void PruneUnseen();
     void EndCheck();
+    // Takes the digest of every whole stored image that has none for its present state; judging
+    // (and dropping a wrong image) is left to the questions, which then need not hash.
+    void DigestStoredImages();
 
     FirmwareSeries* FindSeries(const QString& name);
     const FirmwareSeries* FindSeries(const QString& name) const;
@@ -99,6 +110,7 @@ private:
     std::vector<FirmwareSeries> series_;
     mutable std::recursive_mutex lock_;
     ViewList listeners_;
+    ImageDigests digests_;
     const QString storageFolder_;
     const QString storePath_;
     const QString serverUrl_;

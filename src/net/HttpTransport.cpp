@@ -4,10 +4,13 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
 
+#include "net/AuthChallenge.h"
 #include "net/ConnectionLimiter.h"
+#include "net/DigestAuthorization.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
 
@@ -62,10 +65,15 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
         return length;
     }
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+    if (colon <= 0) return length;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "content-length") {
         bool ok = false;
-        const qlonglong value = line.mid(colon + 1).trimmed().toLongLong(&ok);
-        if (ok && value >= 0) exchange.head.contentLength = value;
+        const qlonglong number = value.toLongLong(&ok);
+        if (ok && number >= 0) exchange.head.contentLength = number;
+    } else if (name == "www-authenticate") {
+        exchange.head.challenges.append(value);
     }
     return length;
 }
@@ -153,21 +161,32 @@ int CodeForCurlError(CURLcode error) {
     }
 }
 
+// One part of a URL as libcurl reads it (`flags` as for curl_url_get); empty when the URL
+// cannot be split or lacks the part.
+QByteArray UrlPart(const QByteArray& url, CURLUPart part, unsigned int flags = 0) {
+    CURLU* parsed = curl_url();
+    QByteArray value;
+    char* text = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, part, &text, flags) == CURLUE_OK)
+        value = text;
+    curl_free(text);
+    curl_url_cleanup(parsed);
+    return value;
+}
+
 // "host:port" of a URL (default ports filled in); empty when the URL cannot be split.
 QString HostPortOf(const QByteArray& url) {
-    CURLU* parsed = curl_url();
-    QString hostPort;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-        hostPort = QString::fromUtf8(host) + QLatin1Char(':') + QString::fromUtf8(port);
-    }
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(parsed);
-    return hostPort;
+    const QByteArray host = UrlPart(url, CURLUPART_HOST);
+    const QByteArray port = UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (host.isEmpty() || port.isEmpty()) return {};
+    return QString::fromUtf8(host + ':' + port);
+}
+
+// Path and query of a URL as the request line carries them.
+QByteArray RequestTargetOf(const QByteArray& url) {
+    const QByteArray query = UrlPart(url, CURLUPART_QUERY);
+    return UrlPart(url, CURLUPART_PATH) + (query.isEmpty() ? QByteArray() : '?' + query);
 }
 
 bool HasHeader(const QList<QByteArray>& headers, const QByteArray& name) {
@@ -176,16 +195,37 @@ bool HasHeader(const QList<QByteArray>& headers, const QByteArray& name) {
     });
 }
 
-curl_slist* BuildHeaders(const HttpTransportRequest& request) {
+curl_slist* BuildHeaders(const HttpTransportRequest& request, const QByteArray& authorization) {
     curl_slist* list = nullptr;
     for (const QByteArray& line : request.headers) list = curl_slist_append(list, line.constData());
+    if (!authorization.isEmpty())
+        list = curl_slist_append(list, ("Authorization: " + authorization).constData());
     list = curl_slist_append(list, "Expect:");
     if (request.verb == HttpVerb::Post && !HasHeader(request.headers, "Content-Type"))
         list = curl_slist_append(list, "Content-Type:");
     return list;
 }
 
-void SetSecurityOptions(CURL* easy, const HttpTransportRequest& request, const QByteArray& url) {
+bool HasCredentials(const HttpTransportRequest& request) {
+    return !request.userName.isEmpty() || !request.password.isEmpty();
+}
+
+long CurlAuthMask(HttpAuthScheme scheme) {
+    switch (scheme) {
+        case HttpAuthScheme::Basic:
+            return CURLAUTH_BASIC;
+        case HttpAuthScheme::Digest:
+            return CURLAUTH_DIGEST;
+        case HttpAuthScheme::AsChallenged:
+            break;
+    }
+    return CURLAUTH_BASIC | CURLAUTH_DIGEST;
+}
+
+// `scheme` tells which credentials libcurl sends; with a ready `authorization` header it sends
+// none of its own.
+void SetSecurityOptions(CURL* easy, const HttpTransportRequest& request, const QByteArray& url,
+                        HttpAuthScheme scheme, const QByteArray& authorization) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool verifiedHttps = request.verifyCertificate && url.toLower().startsWith("https:");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, verifiedHttps ? "https" : "http,https");
@@ -203,10 +243,10 @@ void SetSecurityOptions(CURL* easy, const HttpTransportRequest& request, const Q
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    if (!request.userName.isEmpty() || !request.password.isEmpty()) {
+    if (HasCredentials(request) && authorization.isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.userName.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CurlAuthMask(scheme));
     }
 }
 
@@ -282,9 +322,30 @@ RequestStopScope::RequestStopScope(const std::atomic<bool>& stop) : previous_(th
 
 RequestStopScope::~RequestStopScope() { threadStopFlag = previous_; }
 
-int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& receiver) {
-    HttpInitialize();
-    if (StopRequestedOnThisThread()) return HTTP_STOPPED;
+namespace {
+
+// A GET of the request's URL without credentials and without reading any answer body: the
+// challenge its 401 carries. `result` is the transport's outcome of that GET.
+ChosenChallenge LearnChallenge(const HttpTransportRequest& request, int& result) {
+    HttpTransportRequest probe;
+    probe.url = request.url;
+    probe.timeoutMs = request.timeoutMs;
+    probe.limitWholeExchange = request.limitWholeExchange;
+    probe.verifyCertificate = request.verifyCertificate;
+    probe.useSystemProxy = request.useSystemProxy;
+    HttpResponse response;
+    result = HttpExchange(probe, response, 0);
+    return response.status == 401 ? ChooseChallenge(response.challenges) : ChosenChallenge{};
+}
+
+QByteArray ClientNonce() {
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits);
+    return QByteArray(reinterpret_cast<const char*>(bits), sizeof bits).toHex();
+}
+
+int Transfer(const HttpTransportRequest& request, HttpAuthScheme scheme,
+             const QByteArray& authorization, IHttpResponseReceiver& receiver) {
     const QByteArray url = request.url.toUtf8();
     const QString hostPort = HostPortOf(url);
     if (hostPort.isEmpty()) return HTTP_FAILED;
@@ -293,7 +354,7 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
     CURL* easy = curl_easy_init();
     if (!easy) return HTTP_FAILED;
     Exchange exchange{request, receiver, HttpResponseHead{}};
-    curl_slist* headers = BuildHeaders(request);
+    curl_slist* headers = BuildHeaders(request, authorization);
 
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgent);
@@ -303,7 +364,7 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
     if (!request.useSystemProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
     if (request.timeoutMs > 0)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
-    SetSecurityOptions(easy, request, url);
+    SetSecurityOptions(easy, request, url, scheme, authorization);
     SetBodyOptions(easy, request, exchange);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
@@ -330,6 +391,28 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
     return HTTP_OK;
 }
 
+}  // namespace
+
+int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& receiver) {
+    HttpInitialize();
+    if (StopRequestedOnThisThread()) return HTTP_STOPPED;
+    if (!request.bodySource || !HasCredentials(request))
+        return Transfer(request, HttpAuthScheme::AsChallenged, {}, receiver);
+
+    // A streamed body goes out once: its credentials are settled before it does.
+    int result = HTTP_OK;
+    const ChosenChallenge chosen = LearnChallenge(request, result);
+    if (result != HTTP_OK) return result;
+    QByteArray authorization;
+    if (chosen.scheme == HttpAuthScheme::Digest) {
+        const QByteArray method = request.verb == HttpVerb::Post ? "POST" : "GET";
+        authorization =
+            DigestAuthorization(chosen.challenge, request.userName, request.password, method,
+                                RequestTargetOf(request.url.toUtf8()), ClientNonce());
+    }
+    return Transfer(request, chosen.scheme, authorization, receiver);
+}
+
 namespace {
 
 class CollectingReceiver : public IHttpResponseReceiver {
@@ -340,6 +423,7 @@ public:
     bool OnHead(const HttpResponseHead& head) override {
         response_.status = head.status;
         response_.contentLength = head.contentLength;
+        response_.challenges = head.challenges;
         return maxBodyBytes_ > 0;
     }
     bool OnBody(const char* data, size_t length) override {

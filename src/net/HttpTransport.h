@@ -18,6 +18,12 @@
 //   cannot lead the request to a loopback address (the call fails with HTTP_FAILED);
 // - credentials answer Basic and Digest challenges only; they are never put in the URL, never
 //   re-sent to another host after a redirect, and never logged (no verbose output at all);
+// - a streamed body with credentials goes out once: a GET of the same URL without credentials
+//   first learns the challenge, and the body then carries the answer to it (Digest when
+//   offered, else Basic; Basic only to a server that asked for it). A Digest variant not spoken
+//   here (an algorithm other than MD5, no qop "auth") is left to libcurl, which fetches the
+//   nonce with an empty-bodied round first. A server that challenges the POST but not the GET
+//   gets the body again after its 401;
 // - no signals (safe on worker threads); HTTP/1.1; no compression is asked for;
 // - no "Expect: 100-continue"; curl's default form Content-Type is never added (a POST carries
 //   only the Content-Type given in `headers`, or none).
@@ -31,8 +37,9 @@ public:
     // Copies the next at most `max` body bytes into `buffer`: the count, 0 at the end, -1 when the
     // source cannot be read (the call then fails with HTTP_FAILED).
     virtual int64_t Read(char* buffer, size_t max) = 0;
-    // Starts the body again from its first byte; the request goes out again after a Basic or
-    // Digest challenge or a redirect. False when the source cannot (the call then fails).
+    // Starts the body again from its first byte; the request goes out again after a redirect or
+    // a challenge the first request did not expect. False when the source cannot (the call then
+    // fails).
     virtual bool Rewind() = 0;
 
 protected:
@@ -66,6 +73,7 @@ struct HttpTransportRequest {
 struct HttpResponseHead {
     long status = 0;
     int64_t contentLength = -1;  // -1: the answer has no Content-Length
+    QList<QByteArray> challenges;  // the values of its WWW-Authenticate headers
 };
 
 // Receives the final answer as it arrives. Bodies of intermediate answers (401 challenges that
@@ -105,6 +113,7 @@ int HttpTransfer(const HttpTransportRequest& request, IHttpResponseReceiver& rec
 struct HttpResponse {
     long status = 0;
     int64_t contentLength = -1;
+    QList<QByteArray> challenges;
     QByteArray body;  // at most the `maxBodyBytes` first bytes of the body
 };
 

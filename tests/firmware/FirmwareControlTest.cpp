@@ -1,4 +1,5 @@
 // The firmware control: series requests, selections, stopping, and the disk-space monitor.
+#include <QDateTime>
 #include <QFileInfo>
 #include <thread>
 
@@ -63,6 +64,8 @@ protected:
         view.Clear();
     }
 
+    void RequestAfterChange(const QByteArray& body, const QStringList& attempts);
+
     ScaledClock clock{1000.0};
     std::atomic<bool> offline{false};
     FakeDiskSpace disk;
@@ -87,6 +90,43 @@ TEST_F(FirmwareControlTest, CompleteSeriesQueuesNothingAndConfirmsItsImages) {
     EXPECT_TRUE(HasFile(QStringLiteral("firmware.xml")));
     EXPECT_FALSE(downloads->AddDownload(A, M, H, QStringLiteral("1"), QString(),
                                         dir.File(QStringLiteral("a.bin")), storedMd5, 6, 6));
+}
+
+// A stored image rewritten with `body` after the check took its digest, then its series
+// requested: the request reads no image and queues it; the worker hashes it and fetches it only
+// when it is not the right one.
+void FirmwareControlTest::RequestAfterChange(const QByteArray& body, const QStringList& attempts) {
+    storedMd5 = PutImage(QStringLiteral("a.bin"), "stored");
+    PutStore(
+        {StoreLine(A, 1, M, M, H, QStringLiteral("1"), QStringLiteral("a.bin"), storedMd5, 6)});
+    LoadAndWait();
+    transport.SetDefault(QStringLiteral("http://fw.test/a.bin"), {0, "stored", false});
+    const QString path = dir.File(QStringLiteral("a.bin"));
+    const QDateTime later = QFileInfo(path).lastModified().addSecs(10);
+    ASSERT_TRUE(WriteFile(path, ImageFile(body)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+    file.close();
+    view.Clear();
+
+    control->DownloadSeries(A);
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("AllDone")));
+    EXPECT_EQ(view.Outcomes(),
+              QStringList({QStringLiteral("Requested A 0"), QStringLiteral("Progress A 1 0 100"),
+                           QStringLiteral("Progress A 2 0 100"), QStringLiteral("AllDone")}));
+    EXPECT_EQ(transport.Attempts(), attempts);
+    EXPECT_EQ(ReadFile(path), ImageFile("stored"));
+    // The download handed its verdict over: the next question needs no hashing.
+    EXPECT_FALSE(manager->NeedsDownload(A, 0, FirmwareManager::Hashing::KnownOnly));
+}
+
+TEST_F(FirmwareControlTest, ImageTouchedSinceItsDigestIsTakenWithoutATransfer) {
+    RequestAfterChange("stored", {});
+}
+
+TEST_F(FirmwareControlTest, ImageChangedSinceItsDigestIsFetchedAgain) {
+    RequestAfterChange("STORED", {QStringLiteral("http://fw.test/a.bin")});
 }
 
 TEST_F(FirmwareControlTest, MissingImageIsDownloadedVerifiedAndAdopted) {

@@ -1,4 +1,5 @@
 // The local library: store file format, loading, saving, questions about records.
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -167,6 +168,48 @@ TEST_F(StoreTest, SaveWritesNothingWhenTheFolderIsMissing) {
     m.MergeCatalogueEntry(A, FirmwareRecord{});
     EXPECT_FALSE(m.SaveStore());
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// Sets the file's modification time without touching its bytes.
+void SetModified(const QString& path, const QDateTime& time) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+TEST_F(StoreTest, VerdictsAfterTheCheckReadNoImage) {
+    const QByteArray body = "firmware image bytes";
+    const QString md5 = PutImage(QStringLiteral("a.bin"), body);
+    PutStore({StoreLine(A, 1, QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("H"),
+                        QStringLiteral("1"), QStringLiteral("a.bin"), md5, int(body.size()))});
+    Make();
+    LoadAndWait();  // the check took the digest on its own thread
+    const QString path = dir.File(QStringLiteral("a.bin"));
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    // Other bytes of the same length under the same time: only a caller that hashed would see.
+    ASSERT_TRUE(WriteFile(path, ImageFile("FIRMWARE IMAGE BYTES")));
+    SetModified(path, modified);
+    for (auto hashing : {FirmwareManager::Hashing::KnownOnly,
+                         FirmwareManager::Hashing::HashWhenUnknown}) {
+        EXPECT_FALSE(manager->NeedsDownload(A, 0, hashing));
+        EXPECT_FALSE(manager->SeriesNeedsDownload(A, hashing));
+    }
+    EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
+
+    // A new time: the digest no longer holds. A question that may not hash counts the image as
+    // needed and leaves it alone (a hashing one would have dropped it).
+    SetModified(path, modified.addSecs(10));
+    EXPECT_TRUE(manager->SeriesNeedsDownload(A, FirmwareManager::Hashing::KnownOnly));
+    EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
+    EXPECT_EQ(Record(A, 0)->StoredFilename, QStringLiteral("a.bin"));
+    // The next check hashes it on its thread; the question then knows it is wrong, and drops it.
+    manager->StartCatalogueCheck(false);
+    WaitCheckComplete();
+    EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
+    EXPECT_TRUE(manager->SeriesNeedsDownload(A, FirmwareManager::Hashing::KnownOnly));
+    EXPECT_FALSE(HasFile(QStringLiteral("a.bin")));
+    EXPECT_TRUE(Record(A, 0)->StoredFilename.isEmpty());
 }
 
 TEST_F(StoreTest, NeedsDownloadChecksTheStoredImage) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <cstring>
 
+#include "net/AuthChallenge.h"
+#include "net/DigestAuthorization.h"
 #include "net/HttpTransport.h"
 #include "net/ResultCodes.h"
 #include "support/TestHttpServer.h"
@@ -66,17 +69,84 @@ TEST_P(StreamedBody, ArrivesWholeWithItsLengthAfterTheChallenge) {
               HTTP_OK);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, QByteArray("statusCode=0"));
-    const RecordedRequest last = server.Requests().back();
+    const std::vector<RecordedRequest> requests = server.Requests();
+    const RecordedRequest last = requests.back();
     // Credentials go out only to answer a challenge.
     EXPECT_EQ(last.Header("Authorization").empty(), GetParam() == Route::Auth::None);
     EXPECT_EQ(last.Header("Content-Length"), "300000");
     EXPECT_EQ(last.Header("Content-Type"), "multipart/form-data; boundary=AsCg5y");
     EXPECT_EQ(last.body, body.toStdString());
+    // The body went out once, after a bodiless GET without credentials learnt the scheme.
+    size_t bodyBytes = 0;
+    for (const RecordedRequest& request : requests) {
+        bodyBytes += request.body.size();
+        if (GetParam() == Route::Auth::Digest) {
+            EXPECT_EQ(request.Header("Authorization").rfind("Basic", 0), std::string::npos);
+        }
+    }
+    EXPECT_EQ(bodyBytes, size_t(body.size()));
+    EXPECT_EQ(source.rewinds, 0);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].Header("Authorization"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, StreamedBody,
                          testing::Values(Route::Auth::None, Route::Auth::Basic,
                                          Route::Auth::Digest));
+
+TEST(Transport, BodyCarriesTheStrongestSchemeTheServerOffers) {
+    const struct {
+        QList<QByteArray> challenges;
+        HttpAuthScheme scheme;
+    } cases[] = {
+        {{"Basic realm=\"cam\""}, HttpAuthScheme::Basic},
+        {{"basic realm=cam"}, HttpAuthScheme::Basic},
+        {{"Digest realm=\"cam\", qop=\"auth\", nonce=\"1\""}, HttpAuthScheme::Digest},
+        {{"Basic realm=\"cam\"", "DIGEST realm=\"cam\", nonce=\"1\""}, HttpAuthScheme::Digest},
+        {{"Negotiate", "Basic realm=\"cam\""}, HttpAuthScheme::Basic},
+        // Nothing this program speaks: credentials only answer a later challenge.
+        {{"Negotiate"}, HttpAuthScheme::AsChallenged},
+        {{"Basicish realm=x"}, HttpAuthScheme::AsChallenged},
+        {{}, HttpAuthScheme::AsChallenged},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseChallenge(c.challenges).scheme, c.scheme)
+            << c.challenges.join('|').constData();
+}
+
+TEST(Transport, DigestAnswerIsComputedFromTheChallenge) {
+    // The worked example of RFC 2617, section 3.5.
+    const QByteArray challenge =
+        "Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", "
+        "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
+    EXPECT_EQ(DigestAuthorization(challenge, "Mufasa", "Circle Of Life", "GET", "/dir/index.html",
+                                  "0a4f113b"),
+              QByteArray("Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+                         "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+                         "response=\"6629fae49393a05397450978507c4ef1\", "
+                         "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\", qop=auth, nc=00000001, "
+                         "cnonce=\"0a4f113b\""));
+    // Without qop: the response of RFC 2069; a quote in the user name is escaped.
+    EXPECT_EQ(DigestAuthorization("Digest realm=\"r\", nonce=\"n\", algorithm=MD5", "a\"b", "p",
+                                  "POST", "/x?y=1", "c"),
+              "Digest username=\"a\\\"b\", realm=\"r\", nonce=\"n\", uri=\"/x?y=1\", response=\"" +
+                  QCryptographicHash::hash(
+                      QCryptographicHash::hash("a\"b:r:p", QCryptographicHash::Md5).toHex() +
+                          ":n:" +
+                          QCryptographicHash::hash("POST:/x?y=1", QCryptographicHash::Md5).toHex(),
+                      QCryptographicHash::Md5)
+                      .toHex() +
+                  "\", algorithm=MD5");
+    // Variants not spoken here are left to libcurl.
+    EXPECT_TRUE(DigestAuthorization("Digest realm=\"r\", nonce=\"n\", algorithm=SHA-256", "a",
+                                    "p", "POST", "/", "c")
+                    .isEmpty());
+    EXPECT_TRUE(
+        DigestAuthorization("Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\"", "a", "p", "POST",
+                            "/", "c")
+            .isEmpty());
+}
 
 TEST(Transport, UnreadableBodyFailsTheCall) {
     TestHttpServer server;

@@ -16,6 +16,8 @@
 #include "net/HttpRequests.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
+#include "upgrade/MultipartBody.h"
+#include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeThreads.h"
@@ -64,6 +66,9 @@ protected:
             Camera("dome-401",
                    {{"modelName", "EQN-280R"},
                     {"faults", QJsonArray{"status=/cgi-bin/admin/beforeupgrade.cgi:401"}}}),
+            Camera("once-basic", {}),
+            Camera("once-digest", {{"auth", "digest"}}),
+            Camera("dome-once-digest", {{"modelName", "EQN-280R"}, {"auth", "digest"}}),
         };
         StartLoopbackFleet(fleet, camsim);
     }
@@ -142,6 +147,32 @@ TEST_F(UpgradeCamsimTest, FamilyCameraTakesTwoImagesInOrder) {
     const QJsonObject state = CameraState("family74");
     EXPECT_EQ(state.value("images").toInt(), 2);
     EXPECT_EQ(state.value("firmwareVersion").toString(), QStringLiteral("3.1.0"));
+}
+
+TEST_F(UpgradeCamsimTest, EachImageCrossesTheWireOnceWithTheSchemeTheCameraAsked) {
+    const struct {
+        const char* mac;
+        bool dome;
+        bool digest;
+    } cases[] = {
+        {"once-basic", false, false}, {"once-digest", false, true}, {"dome-once-digest", true, true}};
+    for (const auto& c : cases) {
+        log.Clear();
+        const QString version = c.dome ? QStringLiteral("gk2.0.0NSA") : QStringLiteral("2.0.0");
+        const QString image = Image(QStringLiteral("once.bin"), version, 300000);
+        EXPECT_EQ(Upgrade(c.mac, {image}, version, false, c.dome).result, 0) << c.mac;
+        MultipartBody body;
+        ASSERT_EQ(c.dome ? BuildNamedImageBody(image, SpeedDomePartName(image), body)
+                         : BuildFirmwareImageBody(image, body),
+                  HTTP_OK);
+        const QJsonObject state = CameraState(c.mac);
+        EXPECT_EQ(state.value("images").toInt(), 1) << c.mac;
+        EXPECT_EQ(state.value("imageBytesReceived").toInteger(), body.ContentLength()) << c.mac;
+        if (c.digest)
+            EXPECT_EQ(state.value("basicAuthorizations").toInt(), 0) << c.mac;
+        else
+            EXPECT_GT(state.value("basicAuthorizations").toInt(), 0) << c.mac;
+    }
 }
 
 TEST_F(UpgradeCamsimTest, RefusedFirstCheckEndsAtOnce) {

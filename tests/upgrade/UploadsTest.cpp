@@ -58,8 +58,13 @@ TEST_F(UploadsTest, FirmwareImageRequestOnTheWire) {
         HTTP_OK);
     EXPECT_EQ(answer, QStringLiteral("upgrading"));
 
-    ASSERT_EQ(capture.Requests().size(), 1u);
-    const RawRequestCapture::Request request = capture.Requests()[0];
+    // A bodiless GET without credentials asks for the camera's challenge; then the one POST.
+    ASSERT_EQ(capture.Requests().size(), 2u);
+    const RawRequestCapture::Request probe = capture.Requests()[0];
+    EXPECT_TRUE(probe.head.startsWith("GET /cgi-bin/upgradeFirmware.cgi HTTP/1.1\r\n"));
+    EXPECT_TRUE(HeaderValues(probe.head, "Authorization").isEmpty());
+    EXPECT_TRUE(probe.body.isEmpty());
+    const RawRequestCapture::Request request = capture.Requests()[1];
     EXPECT_TRUE(request.head.startsWith("POST /cgi-bin/upgradeFirmware.cgi HTTP/1.1\r\n"));
     EXPECT_EQ(HeaderValues(request.head, "Content-Type"),
               QList<QByteArray>{
@@ -85,7 +90,7 @@ TEST_F(UploadsTest, NamedImageRequestOnTheWire) {
     ASSERT_EQ(
         UploadNamedImage(kUser, kPassword, url, imagePath, QStringLiteral("dome.bin"), answer),
         HTTP_OK);
-    const RawRequestCapture::Request request = capture.Requests().at(0);
+    const RawRequestCapture::Request request = capture.Requests().back();
     EXPECT_TRUE(request.head.startsWith(
         "POST /cgi-bin/admin/firmwareupgrade.cgi?filename=dome.bin HTTP/1.1\r\n"));
     EXPECT_EQ(HeaderValues(request.head, "Content-Type"),
@@ -105,7 +110,7 @@ TEST_F(UploadsTest, ConfigurationRequestOnTheWireIsUtf8) {
                                   CaptureUrl(capture, QStringLiteral("/cgi-bin/ConfigFile.cgi")),
                                   config, answer),
               HTTP_OK);
-    const RawRequestCapture::Request request = capture.Requests().at(0);
+    const RawRequestCapture::Request request = capture.Requests().back();
     EXPECT_EQ(
         HeaderValues(request.head, "Content-Type"),
         QList<QByteArray>{"multipart/form-data; boundary=---------------------------7da1a92410"});
@@ -288,7 +293,7 @@ TEST_F(UploadsTest, LargeImageIsStreamedWhole) {
                                CaptureUrl(capture, QStringLiteral("/cgi-bin/admin/x.cgi")), bigPath,
                                QStringLiteral("big.bin"), answer),
               HTTP_OK);
-    const QByteArray body = capture.Requests().at(0).body;
+    const QByteArray body = capture.Requests().back().body;
     ASSERT_TRUE(body.endsWith("\r\n--AsCg5y--\r\n"));
     EXPECT_EQ(body.mid(body.size() - 14 - big.size(), big.size()), big);
 }

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <string>
 
 #include "CameraState.h"
 #include "CgiRegistry.h"
@@ -48,6 +49,20 @@ void AnswerByTrickle(httplib::Response& response, int intervalMs) {
             return sink.write("<", 1);  // false once the client has gone
         });
 }
+
+// What the camera received, for tests that count what went over the wire: the body bytes per
+// path (by Content-Length: the library has read the whole body before any handler runs, and
+// keeps a multipart body only as parts), and how many requests carried Basic credentials.
+void RecordReceived(CameraState& camera, const httplib::Request& request) {
+    const auto add = [&](const std::string& key, uint64_t amount) {
+        camera.SetValue(key, std::to_string(std::stoull(camera.Value(key, "0")) + amount));
+    };
+    const uint64_t bodyBytes = request.get_header_value<uint64_t>("Content-Length");
+    if (bodyBytes > 0) add("received.bytes " + request.path, bodyBytes);
+    if (request.get_header_value("Authorization").compare(0, 6, "Basic ") == 0)
+        add("received.basic", 1);
+}
+
 }  // namespace
 
 CameraHttpServer::CameraHttpServer(CameraState& camera, Simulation& simulation,
@@ -128,6 +143,7 @@ void CameraHttpServer::Stop() {
 }
 
 void CameraHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response) {
+    RecordReceived(camera_, request);
     const FaultSet& faults = camera_.Faults();
     if (auto delayMs = faults.NumberFor("delay", request.path))
         std::this_thread::sleep_for(std::chrono::milliseconds(*delayMs));

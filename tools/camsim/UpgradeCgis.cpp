@@ -220,6 +220,11 @@ bool UpgradeState(CgiContext& context) {
         {"restores", Count(camera, "upgrade.restores")},
         {"restoredConfig", text("upgrade.restoredConfig")},
         {"reboots", Count(camera, "upgrade.reboots")},
+        // Body bytes received by the image upload CGIs, answered or refused.
+        {"imageBytesReceived",
+         text("received.bytes /cgi-bin/upgradeFirmware.cgi").toLongLong() +
+             text("received.bytes /cgi-bin/admin/firmwareupgrade.cgi").toLongLong()},
+        {"basicAuthorizations", Count(camera, "received.basic")},
     };
     context.response.status = 200;
     context.response.set_content(QJsonDocument(state).toJson().toStdString(), "application/json");
