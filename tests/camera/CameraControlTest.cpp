@@ -187,7 +187,8 @@ protected:
     TempDir dir;
     Offline offline;
     NoServer noServer;
-    ScaledClock clock{1000.0};
+    // Fast, yet a reboot wait's rechecks keep some 400 ms of real time on a loaded machine.
+    ScaledClock clock{250.0};
     ScriptedCamera camera;
     CameraList list;
     ViewLog view;
