@@ -3,7 +3,8 @@
 #  1. the whole suite (unit, integration on 127.0.0.1, namespace tests when root), then the
 #     package checks (scripts/check-package.sh);
 #  2. the concurrency tests again under ThreadSanitizer;
-#  3. short bounded runs of the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer.
+#  3. short bounded runs of the fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer,
+#     then the tests labelled asan in the same tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
@@ -19,7 +20,7 @@ sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DFU
 
 # Test names equal their target names, so only the labelled tests are built again.
 labelled_targets() {
-  ctest --test-dir build -N -L "$1" | awk '/Test +#[0-9]+:/ {print $3}'
+  ctest --test-dir "${2:-build}" -N -L "$1" | awk '/Test +#[0-9]+:/ {print $3}'
 }
 
 concurrency=$(labelled_targets concurrency)
@@ -40,4 +41,14 @@ if [ -n "$fuzz" ]; then
   # shellcheck disable=SC2086
   cmake --build build-fuzz --target $fuzz
   ctest --test-dir build-fuzz -L fuzz --output-on-failure --timeout 900
+fi
+
+# The fuzz tree has the core built already, so this adds little more than the test itself.
+asan=$(labelled_targets asan build-fuzz)
+if [ -n "$asan" ]; then
+  echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  # shellcheck disable=SC2086
+  cmake --build build-fuzz --target $asan
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    ctest --test-dir build-fuzz -L asan --output-on-failure --timeout 900
 fi

@@ -154,6 +154,8 @@ bool RowModel::HasCell(int row, CellKind kind) const { return Find(row, kind) !=
 QString RowModel::ColumnText(int row, int column) const {
     const CellKind kind = ColumnKind(column);
     if (!Valid(row) || kind == CellKind::NONE || kind == CellKind::CHECK_STATE) return QString();
+    if (kind == CellKind::PASSWORD && !rows_[row].passwordNote.isEmpty())
+        return rows_[row].passwordNote;
     if (kind == CellKind::PASSWORD && rows_[row].passwordFixed) return QStringLiteral("****");
     return CellText(row, kind);
 }
@@ -161,7 +163,8 @@ QString RowModel::ColumnText(int row, int column) const {
 bool RowModel::IsEditable(int row, int column) const {
     const CellKind kind = ColumnKind(column);
     if (!Valid(row) || !IsEditorKind(kind)) return false;
-    return !(kind == CellKind::PASSWORD && rows_[row].passwordFixed);
+    return !(kind == CellKind::PASSWORD &&
+             (rows_[row].passwordFixed || !rows_[row].passwordNote.isEmpty()));
 }
 
 bool RowModel::IsChecked(int row) const {
@@ -185,6 +188,16 @@ bool RowModel::IsPasswordFixed(int row) const { return Valid(row) && rows_[row].
 void RowModel::SetPasswordFixed(int row, bool fixed) {
     if (!Valid(row) || rows_[row].passwordFixed == fixed) return;
     rows_[row].passwordFixed = fixed;
+    Notify(RowChange::Type::CHANGED, row, row);
+}
+
+QString RowModel::PasswordNote(int row) const {
+    return Valid(row) ? rows_[row].passwordNote : QString();
+}
+
+void RowModel::SetPasswordNote(int row, const QString& note) {
+    if (!Valid(row) || rows_[row].passwordNote == note) return;
+    rows_[row].passwordNote = note;
     Notify(RowChange::Type::CHANGED, row, row);
 }
 

@@ -15,7 +15,8 @@
 //   per column and may carry hidden cells after them (a key, a finished flag), never shown.
 // - Display: ColumnText(row, column). A check cell shows no text; its state is IsChecked(row)
 //   (only when HasCheckColumn()). A password cell shows "****" when the row's password is fixed,
-//   otherwise it is edited in place (IsEditable) and its value is CellText(row, PASSWORD).
+//   otherwise it is edited in place (IsEditable) and its value is CellText(row, PASSWORD); a
+//   row's PasswordNote, when set, is shown instead and not edited.
 //   IsHighlighted(row) marks an up-to-date row (drawn with the highlight background).
 // - Edits by the user go to the page state, not here: the state decides what a tick, a typed
 //   password or a header click means and writes the model back (DownloadPageState::SetChecked,
@@ -116,6 +117,10 @@ public:
     // A fixed password shows "****" and is not edited (the camera logged in without one).
     bool IsPasswordFixed(int row) const;
     void SetPasswordFixed(int row, bool fixed);
+    // A password cell given a note (an error that keeps every credential from the camera) shows
+    // the note instead, fixed or not, and is not edited. An empty note removes it.
+    QString PasswordNote(int row) const;
+    void SetPasswordNote(int row, const QString& note);
 
     // The first row with a cell of that kind holding exactly the text; -1 when none.
     int FindRow(CellKind kind, const QString& text) const;
@@ -137,6 +142,7 @@ private:
         std::vector<Cell> cells;  // the columns in order, then the hidden cells
         bool highlighted = false;
         bool passwordFixed = false;
+        QString passwordNote;
     };
 
     const Cell* Find(int row, CellKind kind) const;

@@ -29,6 +29,12 @@ UpgradePageState::UpgradePageState(const UpgradeStatusTexts& texts)
       progressRows_({CellKind::NUMBER, CellKind::CAMERA_NAME, CellKind::MODEL, CellKind::ADDRESS,
                      CellKind::UPGRADE_STATUS}) {}
 
+void UpgradePageState::SetTexts(const UpgradeStatusTexts& texts) {
+    texts_ = texts;
+    for (int row = 0; row < cameraRows_.RowCount(); ++row)
+        if (!cameraRows_.PasswordNote(row).isEmpty()) ShowConflict(row, true);
+}
+
 void UpgradePageState::Attach(CameraList* cameras, FirmwareQueries* firmware,
                               CameraControl* control) {
     cameras_ = cameras;
@@ -81,7 +87,13 @@ bool UpgradePageState::ShowNextQueuedCamera() {
         cameras_->UpdateCamera(key,
                                [&](CameraRecord& stored) { stored.announcedModel = modelText; });
     const QString latest = LatestStoredFirmware(modelText, record.model);
-    if (FindCameraRow(key) >= 0) return true;
+    // A listed row is not updated, except by a conflict: a second address claimed the camera's
+    // MAC address, and the user must see that its upgrade cannot go ahead.
+    const int listed = FindCameraRow(key);
+    if (listed >= 0) {
+        if (record.addressConflict) ShowConflict(listed, true);
+        return true;
+    }
 
     const int row = cameraRows_.AppendRow({
         {CellKind::CHECK_STATE, record.selected == 1 ? ONE : ZERO},
@@ -96,7 +108,13 @@ bool UpgradePageState::ShowNextQueuedCamera() {
         {CellKind::USER_NAME, record.userName},
     });
     cameraRows_.SetPasswordFixed(row, record.cgiReachable);
+    ShowConflict(row, record.addressConflict);
     return true;
+}
+
+// No credentials go to a camera in conflict, so its password cell holds the conflict instead.
+void UpgradePageState::ShowConflict(int cameraRow, bool conflict) {
+    cameraRows_.SetPasswordNote(cameraRow, conflict ? texts_.addressConflict : QString());
 }
 
 void UpgradePageState::AddUpgradeRow(const CameraRecord& record) {
@@ -156,7 +174,9 @@ UpgradePageState::HandOver UpgradePageState::HandOverCredentials(const QString& 
         if (!checked) continue;
         handOver.anySelected = true;
         selectedModels.append(cameraRows_.CellText(row, CellKind::MODEL));
-        if (password.isEmpty()) handOver.missingPassword.append(key);
+        // A camera in conflict ends as such without any password.
+        if (password.isEmpty() && cameraRows_.PasswordNote(row).isEmpty())
+            handOver.missingPassword.append(key);
     }
     // A camera found after the list was drawn has not been seen by the user: it stays out.
     if (control_ && cameras_)

@@ -34,10 +34,11 @@ public:
     // Any may be null; reports that need a missing one change nothing.
     void Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control);
     void Detach() { Attach(nullptr, nullptr, nullptr); }
-    void SetTexts(const UpgradeStatusTexts& texts) { texts_ = texts; }
+    void SetTexts(const UpgradeStatusTexts& texts);
 
     // Columns: check, number, name, model, address, current firmware, latest firmware,
-    // password; hidden: key, the stored user name.
+    // password; hidden: key, the stored user name. The password cell of a camera whose MAC
+    // address two addresses claimed shows the conflict status instead (its PasswordNote).
     const RowModel& CameraRows() const { return cameraRows_; }
     RowModel& CameraRows() { return cameraRows_; }
     // Columns: number, name, model, address, status; hidden: key, finished flag.
@@ -74,6 +75,7 @@ public:
 
 private:
     void Sort(RowModel& rows, int column);
+    void ShowConflict(int cameraRow, bool conflict);
     QString LatestStoredFirmware(const QString& modelText, const QString& productName) const;
 
     UpgradeStatusTexts texts_;

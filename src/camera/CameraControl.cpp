@@ -218,10 +218,13 @@ bool CameraControl::RecheckCamera(const QString& key) {
         if (broadcastSearch_->GetRunningCount() == 0) broadcastSearch_->Start();
     }
     CameraRecord stored;
+    if (!cameraList_ || !cameraList_->FindCamera(key, &stored)) return false;
     // Back on two addresses at once: one of them is not the camera.
-    if (!cameraList_ || !cameraList_->FindCamera(key, &stored) || stored.sightings < 2 ||
-        stored.addressConflict)
+    if (stored.addressConflict) {
+        if (upgradeManager_) upgradeManager_->ReportCameraConflict(key);
         return false;
+    }
+    if (stored.sightings < 2) return false;
     const WebEndpoint endpoint = GetWebEndpoint(stored);
     if (upgradeManager_)
         upgradeManager_->ReportCameraBack(key, endpoint.scheme, endpoint.host, endpoint.port,

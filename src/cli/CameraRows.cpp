@@ -16,6 +16,7 @@ std::vector<CameraRow> ListedCameras(const UpgradePageState& page) {
         camera.userName = cells.CellText(row, CellKind::USER_NAME);
         camera.password = cells.CellText(row, CellKind::PASSWORD);
         camera.defaultLogin = cells.IsPasswordFixed(row);
+        camera.error = cells.PasswordNote(row);
         cameras.push_back(camera);
     }
     return cameras;

@@ -16,6 +16,9 @@ struct CameraRow {
     QString userName;
     QString password;
     bool defaultLogin = false;  // discovery logged in with the default credentials ("****")
+    // The error the page lists the camera with instead of its login ("Address conflict": no
+    // credentials go to it); empty when none.
+    QString error;
 };
 
 // The rows of the page's camera list, top to bottom.

@@ -45,7 +45,9 @@ int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
                                          "newest firmware the library holds for each. LOGIN "
                                          "\"****\": the search logged in with the default camera "
                                          "credentials, which an upgrade keeps; \"password\": an "
-                                         "upgrade needs a password for it."));
+                                         "upgrade needs a password for it; \"Address conflict\": "
+                                         "two addresses claimed its MAC address, so no "
+                                         "credentials go to it and its upgrade ends with -14."));
     AddSearchOptions(command);
     command.Parser().addOption(
         QCommandLineOption(QStringLiteral("json"), QStringLiteral("Print JSON.")));
@@ -77,9 +79,13 @@ int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
                                    {"mac", row.key},
                                    {"firmware", firmware},
                                    {"latestFirmware", row.latestFirmware},
-                                   {"defaultLogin", row.defaultLogin}});
-        table.AddRow({row.name, row.modelText, row.host, row.key, firmware, row.latestFirmware,
-                      row.defaultLogin ? QStringLiteral("****") : QStringLiteral("password")});
+                                   {"defaultLogin", row.defaultLogin},
+                                   {"error", row.error.isEmpty() ? QJsonValue() : row.error}});
+        const QString login = !row.error.isEmpty() ? row.error
+                              : row.defaultLogin   ? QStringLiteral("****")
+                                                   : QStringLiteral("password");
+        table.AddRow(
+            {row.name, row.modelText, row.host, row.key, firmware, row.latestFirmware, login});
     }
     if (command.Parser().isSet(QStringLiteral("json")))
         PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson()));

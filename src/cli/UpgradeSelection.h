@@ -19,8 +19,8 @@ struct UpgradeChoice {
 UpgradeChoice ChooseCameras(const std::vector<CameraRow>& found, const QStringList& macs, bool all);
 
 // Whether a selected camera needs a password given to it: one that discovery logged in with the
-// default credentials keeps those (the page's "****" cell).
-inline bool NeedsPassword(const CameraRow& row) { return !row.defaultLogin; }
+// default credentials keeps those (the page's "****" cell), and none goes to one in conflict.
+inline bool NeedsPassword(const CameraRow& row) { return !row.defaultLogin && row.error.isEmpty(); }
 
 // Gives every selected camera that needs a password `userName` and its password from `passwords`.
 // Returns the keys of the selected cameras left without a password (empty: all set).

@@ -74,6 +74,8 @@ int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QStri
 
     HttpTransportRequest request = SinkRequest(sink, url, userName, password, timeoutMs);
     request.verifyCertificate = verifyCertificate;
+    // Only the firmware server (the verified side) may send a download on to a mirror.
+    request.stayOnFirstAddress = !verifyCertificate;
     request.limitWholeExchange = limitWholeRequest;
     const HttpTransportRequest whole = request;
     if (offset != 0) request.headers.append("Range: bytes=" + QByteArray::number(offset) + '-');

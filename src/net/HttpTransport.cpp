@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -39,6 +41,8 @@ struct Exchange {
     curl_off_t uploaded = 0;
     int connections = 0;
     bool firstOnLoopback = false;
+    QByteArray firstAddress;
+    bool refusedOtherAddress = false;
 
     void MarkActivity() { lastActivityMs = NowMs(); }
 
@@ -144,6 +148,32 @@ int OnConnected(void* user, char* primaryIp, char*, int, int) {
         return CURL_PREREQFUNC_OK;
     }
     return loopback && !exchange.firstOnLoopback ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+// The IP bytes of a socket address, without its port; empty for a family other than IPv4/IPv6.
+QByteArray AddressBytes(const curl_sockaddr& address) {
+    if (address.family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address.addr);
+        return QByteArray(reinterpret_cast<const char*>(&v4.sin_addr), sizeof v4.sin_addr);
+    }
+    if (address.family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address.addr);
+        return QByteArray(reinterpret_cast<const char*>(&v6.sin6_addr), sizeof v6.sin6_addr);
+    }
+    return {};
+}
+
+// Refused here, before the socket exists, a redirect to another address never reaches it: not
+// even a connection attempt, let alone credentials or an upload body.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    Exchange& exchange = ExchangeOf(user);
+    const QByteArray bytes = AddressBytes(*address);
+    if (exchange.firstAddress.isEmpty()) exchange.firstAddress = bytes;
+    if (bytes.isEmpty() || bytes != exchange.firstAddress) {
+        exchange.refusedOtherAddress = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 int CodeForCurlError(CURLcode error) {
@@ -375,6 +405,10 @@ int Transfer(const HttpTransportRequest& request, HttpAuthScheme scheme,
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange);
+    if (request.stayOnFirstAddress) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &exchange);
+    }
 
     bool inactive = false;
     bool stopped = false;
@@ -386,7 +420,8 @@ int Transfer(const HttpTransportRequest& request, HttpAuthScheme scheme,
     if (exchange.stoppedByReceiver) return HTTP_OK;
     if (stopped) return HTTP_STOPPED;
     if (inactive) return HTTP_TIMEOUT;
-    if (result != CURLE_OK) return CodeForCurlError(result);
+    if (result != CURLE_OK)
+        return exchange.refusedOtherAddress ? HTTP_FAILED : CodeForCurlError(result);
     exchange.DeliverHead();  // an answer without a body
     return HTTP_OK;
 }

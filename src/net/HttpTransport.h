@@ -16,6 +16,10 @@
 // - only http and https, also after redirects (a verified https request is only redirected to
 //   https, so it stays verified); at most 10 redirects; a server that is not on this machine
 //   cannot lead the request to a loopback address (the call fails with HTTP_FAILED);
+// - a request with `stayOnFirstAddress` (every camera request) connects only to the address of
+//   its first connection: a redirect to another address fails the call with HTTP_FAILED before
+//   any socket to that address exists, so neither credentials nor a body can reach it; a
+//   redirect to another path or port of the same address (http to https included) is followed;
 // - credentials answer Basic and Digest challenges only; they are never put in the URL, never
 //   re-sent to another host after a redirect, and never logged (no verbose output at all);
 // - a streamed body with credentials goes out once: a GET of the same URL without credentials
@@ -63,6 +67,8 @@ struct HttpTransportRequest {
     // certificate and wrong name are accepted.
     bool verifyCertificate = false;
     bool useSystemProxy = false;  // false: direct, no proxy; true: the environment's proxy
+    // false only for the firmware server, which may hand a download on to another address.
+    bool stayOnFirstAddress = true;
     // POST body: `body`, or, when `bodySource` is set, `bodyLength` bytes read from it.
     QByteArray body;
     IHttpBodySource* bodySource = nullptr;

@@ -45,7 +45,7 @@ int SpeedDomeUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& cloc
         return 1;
     steps.StartBudget(IMAGE_BUDGET, BASE_BUDGET);
     if (!steps.InstallImages([&] { NamedUploadWorker(task, requests); }, UPLOAD_WINDOW)) return 1;
-    task.result = task.BackOnline() ? steps.ConfirmFirmware(requests) : UPGRADE_CAMERA_LOST;
+    task.result = task.BackOnline() ? steps.ConfirmFirmware(requests) : task.NotBackResult();
     steps.Finish();
     return 1;
 }

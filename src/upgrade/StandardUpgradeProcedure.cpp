@@ -102,7 +102,7 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
     const int uploadWindow = task.family74xR ? UPLOAD_WINDOW_74XR : UPLOAD_WINDOW;
     if (!steps.InstallImages([&] { UploadWorker(task, requests); }, uploadWindow)) return 1;
     if (!task.BackOnline()) {
-        task.result = UPGRADE_CAMERA_LOST;
+        task.result = task.NotBackResult();
         steps.Finish();
         return 1;
     }
@@ -124,7 +124,7 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
 
     // The phase clock keeps running from the last pause, so this wait is the shorter one.
     steps.RebootWait();
-    task.result = task.BackOnline() ? firmwareVerdict : UPGRADE_CAMERA_LOST;
+    task.result = task.BackOnline() ? firmwareVerdict : task.NotBackResult();
     steps.Finish();
     return 1;
 }

@@ -166,6 +166,12 @@ void UpgradeManager::ReportCameraBack(const QString& key, const QString& scheme,
         if (task->key == key) task->ReportBack(CameraEndpoint{scheme, host, port}, firmwareVersion);
 }
 
+void UpgradeManager::ReportCameraConflict(const QString& key) {
+    std::lock_guard guard(lock_);
+    for (const TaskRef& task : activeTasks_)
+        if (task->key == key) task->ReportConflict();
+}
+
 void UpgradeManager::RecordVersionAfterUpgrade(const QString& key, const QString& version) {
     std::lock_guard guard(lock_);
     versionsAfterUpgrade_[key] = version;

@@ -45,6 +45,9 @@ public:
     // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
     void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port,
                           const QString& firmwareVersion = QString());
+    // Two addresses claimed the camera's MAC address since it was forgotten: its task stops
+    // waiting and ends with CAMERA_ADDRESS_CONFLICT, sending nothing more to either address.
+    void ReportCameraConflict(const QString& key);
     // The firmware version a camera reported after its last image (empty when none was read).
     void RecordVersionAfterUpgrade(const QString& key, const QString& version);
     QString VersionAfterUpgrade(const QString& key);

@@ -115,9 +115,19 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
 void UpgradeSteps::RebootWait() {
     // A sighting from an earlier reboot says nothing about this one.
     task_.ClearBackOnline();
+    const QString hostBefore = task_.Endpoint().host;
     TimedWait(FIXED_REBOOT_PAUSE_STEPS);
     task_.WithManager([&](UpgradeManager& manager) { manager.RequestForget(task_.key); });
-    while (!task_.BackOnline() && elapsed_ < REBOOT_LIMIT_SECONDS) {
+    // Back on its own address, the camera ends the wait. Back on another one is legitimate too,
+    // but so looks a device that claims the camera's MAC address while the camera is silent:
+    // such a sighting counts only when the wait's allowance is over and the last recheck still
+    // finds it, so that the camera returning on its old address meanwhile shows as a conflict
+    // before anything is sent to either address.
+    while (!task_.AddressConflict() && elapsed_ < REBOOT_LIMIT_SECONDS) {
+        if (task_.BackOnline()) {
+            if (task_.Endpoint().host == hostBefore) break;
+            task_.ClearBackOnline();
+        }
         clock_.SleepMs(1000);
         const int elapsed = std::min(MeasureElapsed(), REBOOT_LIMIT_SECONDS);
         elapsed_ = elapsed;

@@ -40,8 +40,9 @@ public:
     // Runs `worker` on a thread of its own and reports progress until it ends. Returns false when
     // the task's result shows a failed upload; the failure notices (2, then 32) are sent then.
     bool UploadPhase(const std::function<void()>& worker, int uploadWindow);
-    // Clears the back flag, fixed pause, forget, then rechecks until the camera is back or the
-    // reboot limit is reached.
+    // Clears the back flag, fixed pause, forget, then rechecks until the camera is back on its
+    // address, the reboot limit is reached (a camera back on another address counts only then)
+    // or two addresses claimed the camera.
     void RebootWait();
     // Installs the queued images one by one: upload phase, reboot wait and settling pause each,
     // until the queue is empty or the camera did not come back; then the several-images pause.

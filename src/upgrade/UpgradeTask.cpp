@@ -1,5 +1,7 @@
 #include "upgrade/UpgradeTask.h"
 
+#include "upgrade/UpgradeNotice.h"
+
 UpgradeTask::UpgradeTask(const QString& key, const CameraEndpoint& endpoint,
                          const QString& userName, const QString& password, bool family74xR,
                          bool speedDome, const QStringList& imageFiles,
@@ -45,6 +47,20 @@ void UpgradeTask::ReportBack(const CameraEndpoint& endpoint, const QString& firm
 QString UpgradeTask::VersionSeen() const {
     std::lock_guard guard(fieldsLock_);
     return versionSeen_;
+}
+
+void UpgradeTask::ReportConflict() {
+    std::lock_guard guard(fieldsLock_);
+    addressConflict_ = true;
+}
+
+bool UpgradeTask::AddressConflict() const {
+    std::lock_guard guard(fieldsLock_);
+    return addressConflict_;
+}
+
+int UpgradeTask::NotBackResult() const {
+    return AddressConflict() ? CAMERA_ADDRESS_CONFLICT : UPGRADE_CAMERA_LOST;
 }
 
 void UpgradeTask::Attach(UpgradeManager* manager) {

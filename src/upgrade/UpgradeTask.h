@@ -54,6 +54,12 @@ public:
     // `firmwareVersion` (empty when the sighting did not carry one).
     void ReportBack(const CameraEndpoint& endpoint, const QString& firmwareVersion);
     QString VersionSeen() const;
+    // Two addresses claimed the camera during a reboot wait; stays set for the task's life.
+    void ReportConflict();
+    bool AddressConflict() const;
+    // The result of a camera that did not come back: CAMERA_ADDRESS_CONFLICT after a conflict,
+    // else UPGRADE_CAMERA_LOST.
+    int NotBackResult() const;
 
     // Runs call(manager) while the task is attached and returns whether it ran. Detaching waits
     // for a call in progress, so a manager that detached its tasks is never reached afterwards.
@@ -72,6 +78,7 @@ private:
     CameraEndpoint endpoint_;
     bool backOnline_ = false;
     QString versionSeen_;
+    bool addressConflict_ = false;
 
     std::shared_mutex attachLock_;
     UpgradeManager* manager_ = nullptr;

@@ -176,6 +176,60 @@ TEST_F(UpgradePageStateTest, UpgradeButtonHandsOverEveryListedCamera) {
     EXPECT_EQ(cameras.CountSelected(), 3);
 }
 
+// Two addresses claiming one MAC address in a search: the password cell shows the conflict,
+// also on a row listed before the second claim, and no password is asked for that camera.
+TEST_F(UpgradePageStateTest, CameraInConflictShowsItInsteadOfItsLogin) {
+    struct Case {
+        const char* what;
+        bool fixedLogin;
+        QStringList hosts;  // the addresses that report the camera, in order
+        bool shownBetween;  // the page lists the camera after its first report
+        QString shown;      // the password column's text
+    };
+    const QString conflict = "Address conflict";
+    const QStringList twoHosts = {"10.0.0.5", "10.0.0.6"};
+    const std::vector<Case> cases{
+        {"one address twice", false, {"10.0.0.5", "10.0.0.5"}, true, ""},
+        {"second address before listing", false, twoHosts, false, conflict},
+        {"second address after listing", false, twoHosts, true, conflict},
+        {"logged in, one address", true, {"10.0.0.5"}, true, "****"},
+        {"logged in by discovery", true, twoHosts, true, conflict},
+    };
+    const int passwordColumn = page.CameraRows().ColumnOf(CellKind::PASSWORD);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cameras.ResetSightings();
+        page.ClearCameraLists();
+        const QString key = c.what;  // a record of its own: the list keeps what it learnt
+        for (const QString& host : c.hosts) {
+            CameraRecord record = Camera(key, "QC-3120", host);
+            record.cgiReachable = c.fixedLogin;
+            if (c.fixedLogin) record.password = "factory";
+            cameras.AddOrUpdate(record.macAddress, record);
+            page.QueueFoundCamera(record.macAddress);
+            if (c.shownBetween)
+                while (page.ShowNextQueuedCamera()) {
+                }
+        }
+        while (page.ShowNextQueuedCamera()) {
+        }
+        ASSERT_EQ(page.CameraRows().RowCount(), 1);
+        EXPECT_EQ(page.CameraRows().ColumnText(0, passwordColumn), c.shown);
+        const bool inConflict = c.shown == conflict;
+        EXPECT_EQ(page.CameraRows().IsEditable(0, passwordColumn), !inConflict && !c.fixedLogin);
+
+        // Ticked without a password: only the camera in conflict may go ahead (to end as such).
+        page.SelectAll();
+        EXPECT_EQ(page.HandOverCredentials("admin").CanStart(), inConflict || c.fixedLogin);
+    }
+
+    // A language change gives the note the new language's text.
+    UpgradeStatusTexts texts;
+    texts.addressConflict = "地址冲突";
+    page.SetTexts(texts);
+    EXPECT_EQ(page.CameraRows().ColumnText(0, passwordColumn), "地址冲突");
+}
+
 TEST_F(UpgradePageStateTest, UpgradeNoticesOnTheProgressList) {
     struct Case {
         int code;

@@ -165,6 +165,16 @@ protected:
         for (const CameraRecord& c : cameras) control->OnCameraFound(c);
     }
 
+    bool WaitForFinalNotice(const QString& key) {
+        return WaitUntil(
+            [&] {
+                for (const QString& line : view.Lines())
+                    if (line.startsWith("Notice " + key + " 32 ")) return true;
+                return false;
+            },
+            60000);
+    }
+
     bool WaitEvaluated(int cameras) {
         return WaitUntil([&] {
             int done = 0;
@@ -177,7 +187,8 @@ protected:
     TempDir dir;
     Offline offline;
     NoServer noServer;
-    ScaledClock clock{1000.0};
+    // Fast, yet a reboot wait's rechecks keep some 400 ms of real time on a loaded machine.
+    ScaledClock clock{250.0};
     ScriptedCamera camera;
     CameraList list;
     ViewLog view;
@@ -248,13 +259,7 @@ TEST_F(CameraControlFixture, RebootedCameraIsFoundOnItsNewAddressByTheProcedure)
     upnpSearch->answers = {moved};
     broadcastSearch->answers = {moved};
     control->StartIdentification();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const QString& line : view.Lines())
-                if (line.startsWith("Notice m1 32 ")) return true;
-            return false;
-        },
-        60000));
+    ASSERT_TRUE(WaitForFinalNotice("m1"));
     bool restoredOnNewAddress = false;
     for (const CameraCall& call : camera.Calls()) {
         if (call.kind == CameraCall::Configuration)
@@ -262,6 +267,25 @@ TEST_F(CameraControlFixture, RebootedCameraIsFoundOnItsNewAddressByTheProcedure)
     }
     EXPECT_TRUE(restoredOnNewAddress) << "the configuration goes back to the camera's new address";
     EXPECT_EQ(view.Count("Notice m1 32 0 100 0"), 1) << view.Lines().join('\n').toStdString();
+}
+
+TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesDuringARebootEndsAsAConflict) {
+    Discover({Camera("m1", "QC-100", "1.2")});
+    CameraRecord impostor = Camera("m1", "QC-100", "1.3");
+    impostor.host = QStringLiteral("10.0.0.66");
+    // After the reboot another device answers with the camera's MAC address, and the camera
+    // from its own address.
+    upnpSearch->answers = {impostor};
+    broadcastSearch->answers = {impostor, Camera("m1", "QC-100", "1.3")};
+    control->SetCameraCredentials("m1", "admin", "secret", 1);
+    control->StartIdentification();
+    ASSERT_TRUE(WaitForFinalNotice("m1"));
+    EXPECT_EQ(view.Count(QStringLiteral("Notice m1 32 0 100 %1").arg(CAMERA_ADDRESS_CONFLICT)), 1)
+        << view.Lines().join('\n').toStdString();
+    for (const CameraCall& call : camera.Calls()) {
+        EXPECT_FALSE(call.url.contains("10.0.0.66")) << call.url.toStdString();
+        EXPECT_NE(call.kind, CameraCall::Configuration) << "no configuration to either address";
+    }
 }
 
 TEST_F(CameraControlFixture, CameraFoundDuringTheWalkIsNotUpgraded) {

@@ -310,6 +310,35 @@ TEST_F(CliFleetTest, CameraWithoutPasswordIsRefusedBeforeAnythingStarts) {
         << Describe(unknown);
 }
 
+TEST_F(CliFleetTest, MacClaimedFromTwoAddressesIsListedAsAConflict) {
+    // The device on address 2 claims the MAC address of camera 1, which has a password.
+    QJsonObject impostor = Plain(2);
+    impostor.insert("mac", Mac(1));
+    StartFleet({Plain(1, {{"password", CANARY}}), impostor});
+    const CliResult scan = Run({"scan", "--json"});
+    ASSERT_EQ(scan.exitCode, 0) << Describe(scan);
+    const QJsonArray cameras = ParseObject(scan.out).value("cameras").toArray();
+    ASSERT_EQ(cameras.size(), 1) << Describe(scan);
+    EXPECT_EQ(cameras[0].toObject().value("error").toString(), QStringLiteral("Address conflict"));
+    const CliResult table = Run({"scan"});
+    ASSERT_EQ(table.exitCode, 0) << Describe(table);
+    EXPECT_TRUE(table.out.contains(QStringLiteral("Address conflict"))) << Describe(table);
+
+    // No password is asked for, as none would be sent: the camera ends as a conflict.
+    const CliResult upgrade = Run({"upgrade", "--mac", Mac(1), "--json"});
+    EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+    const QJsonObject outcome =
+        ParseObject(upgrade.out).value("cameras").toArray().first().toObject();
+    EXPECT_EQ(outcome.value("result").toInt(), -14) << Describe(upgrade);
+    EXPECT_EQ(outcome.value("status").toString(), QStringLiteral("Address conflict"));
+    for (int index : {1, 2})
+        EXPECT_EQ(FetchCamsimUpgradeState(env_.camAddresses.value(index - 1), 80, 3000)
+                      .value("images")
+                      .toInt(),
+                  0)
+            << index;
+}
+
 TEST_F(CliFleetTest, CtrlCStopsOnlyTheCamerasThatHaveNotStarted) {
     // Camera 8 uploads slowly; camera 9 is still being identified when Ctrl-C comes.
     StartFleet({Plain(8, {{"faults", QJsonArray{"slow-upload=3000"}}}),

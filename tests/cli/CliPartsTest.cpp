@@ -104,6 +104,13 @@ TEST(UpgradeSelectionTest, ChosenCamerasAndTheirPasswords) {
     EXPECT_EQ(choice.selected[1].password, QStringLiteral("given"));
 
     EXPECT_EQ(ChooseCameras(found, {}, true).selected.size(), 3u);
+
+    // No credentials go to a camera in conflict, so none are asked for or given.
+    std::vector<CameraRow> conflicted{Row("00:11:22:33:44:04", false)};
+    conflicted[0].error = QStringLiteral("Address conflict");
+    EXPECT_TRUE(AssignPasswords(conflicted, none, QStringLiteral("operator")).isEmpty());
+    AssignPasswords(conflicted, given, QStringLiteral("operator"));
+    EXPECT_TRUE(conflicted[0].password.isEmpty());
 }
 
 TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {

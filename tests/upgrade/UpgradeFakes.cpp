@@ -128,6 +128,11 @@ void FakeCameraControl::SetBackForReboots(const QString& key, int reboots) {
     cameras_[key].forgets = 0;
 }
 
+void FakeCameraControl::SetConflictAfterRechecks(const QString& key, int count) {
+    std::lock_guard guard(lock_);
+    cameras_[key].conflictAfter = count;
+}
+
 bool FakeCameraControl::RemoveCamera(const QString& key) {
     UpgradeEvent event;
     event.kind = UpgradeEvent::Forget;
@@ -150,6 +155,10 @@ bool FakeCameraControl::RecheckCamera(const QString& key) {
         Camera& stored = cameras_[key];
         ++stored.rechecksSinceForget;
         camera = stored;
+    }
+    if (camera.conflictAfter >= 0 && camera.rechecksSinceForget >= camera.conflictAfter) {
+        manager_.ReportCameraConflict(key);
+        return false;
     }
     const int needed = camera.rechecksUntilBack == -2 ? defaultRechecks_ : camera.rechecksUntilBack;
     if (needed < 0 || camera.rechecksSinceForget < needed) return false;

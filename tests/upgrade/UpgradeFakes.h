@@ -85,6 +85,9 @@ public:
     void SetReportedVersion(const QString& key, const QString& version);
     // The camera comes back after its first `reboots` reboots only (never after later ones).
     void SetBackForReboots(const QString& key, int reboots);
+    // From the `count`th recheck after each forget on, a second address claims the camera: the
+    // recheck reports a conflict instead (never when negative).
+    void SetConflictAfterRechecks(const QString& key, int count);
     bool RemoveCamera(const QString& key) override;
     bool RecheckCamera(const QString& key) override;
 
@@ -99,6 +102,7 @@ private:
         QString version = QStringLiteral("2.0.0");
         int forgets = 0;
         int backForReboots = -1;  // -1: every time
+        int conflictAfter = -1;
     };
     UpgradeManager& manager_;
     EventLog& log_;

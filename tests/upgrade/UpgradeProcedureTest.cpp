@@ -5,8 +5,10 @@
 #include "UpgradeFakes.h"
 #include "app/CameraCredentialStore.h"
 #include "platform/Clock.h"
+#include "support/ManualClock.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeSteps.h"
 #include "upgrade/UpgradeThreads.h"
 
 namespace {
@@ -378,6 +380,60 @@ TEST_F(UpgradeProcedureTest, CameraLostAfterItsSecondImageEndsLost) {
         EXPECT_EQ(uploads, 2) << speedDome;
         // Each image's reboot wait forgot the camera and rechecked it anew.
         EXPECT_EQ(log.Count(UpgradeEvent::Forget), 2) << speedDome;
+    }
+}
+
+// Without authentication in the protocol, a device that answers with the camera's MAC address
+// while the camera reboots looks like the camera back on another address. Such a return counts
+// only at the end of the reboot allowance; a claim from a second address before then is a
+// conflict, and nothing more goes to either address.
+TEST_F(UpgradeProcedureTest, CameraBackOnAnotherAddressCountsOnlyWithoutACompetingClaim) {
+    const struct {
+        const char* name;
+        bool speedDome;
+        QString returnHost;
+        int conflictAfter;  // rechecks after the forget; -1: never
+        int expected;
+        bool waitsOutTheAllowance;
+    } cases[] = {
+        {"own address", false, kKey, -1, 0, false},
+        {"another address", false, QStringLiteral("10.1.2.3"), -1, 0, true},
+        {"old address claims too", false, QStringLiteral("10.1.2.3"), 5, CAMERA_ADDRESS_CONFLICT,
+         false},
+        {"dome, old address claims too", true, QStringLiteral("10.1.2.3"), 5,
+         CAMERA_ADDRESS_CONFLICT, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        ManualClock steps;  // every one-second step of the wait counts exactly
+        Isolated isolated(steps, log, view);
+        isolated.control.SetReturnAddress(kKey, QStringLiteral("http"), c.returnHost, 80);
+        isolated.control.SetConflictAfterRechecks(kKey, c.conflictAfter);
+        TaskSpec setup;
+        setup.speedDome = c.speedDome;
+        isolated.manager.AddUpgrade(setup.scheme, kKey, kKey, 80, QStringLiteral("user"),
+                                    QStringLiteral("pw"), false, c.speedDome, setup.images,
+                                    setup.TargetVersion());
+        EXPECT_EQ(log.WaitForFinished().result, c.expected);
+        // One recheck a second after the fixed pause: 120 when the allowance runs out.
+        const int rechecks = log.Count(UpgradeEvent::Recheck);
+        if (c.waitsOutTheAllowance)
+            EXPECT_GE(rechecks, REBOOT_LIMIT_SECONDS - FIXED_REBOOT_PAUSE_STEPS);
+        else
+            EXPECT_LT(rechecks, 10);
+        const auto calls = isolated.camera.Calls();
+        ASSERT_FALSE(calls.empty());
+        const CameraCall& last = calls.back();
+        if (c.expected == CAMERA_ADDRESS_CONFLICT) {
+            // Nothing after the image: no restore, no version read with the credentials.
+            EXPECT_TRUE(last.kind == CameraCall::FirmwareImage ||
+                        last.kind == CameraCall::NamedImage)
+                << last.url.toStdString();
+        } else {
+            EXPECT_EQ(last.kind, CameraCall::Configuration);
+            EXPECT_TRUE(last.url.contains("//" + c.returnHost + ":")) << last.url.toStdString();
+        }
     }
 }
 
