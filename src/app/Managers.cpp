@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "camera/CameraControl.h"
+#include "camera/CameraView.h"
 #include "discovery/CameraList.h"
 #include "firmware/DownloadManager.h"
 #include "firmware/FirmwareControl.h"
@@ -14,7 +15,6 @@
 #include "platform/DiskSpace.h"
 #include "platform/Trace.h"
 #include "upgrade/CameraRequests.h"
-#include "upgrade/CameraView.h"
 #include "upgrade/UpgradeManager.h"
 
 namespace {

@@ -2,16 +2,17 @@
 
 #include <thread>
 
-#include "camera/CameraProbes.h"
+#include "camera/CameraView.h"
+#include "camera/UpgradeQueue.h"
 #include "camera/VersionCompare.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraList.h"
+#include "discovery/CameraModels.h"
+#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
 #include "net/ResultCodes.h"
-#include "upgrade/CameraView.h"
-#include "upgrade/UpgradeManager.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ int IdentifyOverCgi(CameraRecord& record, QString& hardwareVersion, QString& mod
 }
 
 }  // namespace
-
-bool IsFamily74xR(const QString& announcedModel) {
-    for (const char* family : {"KX-740R", "RZ-740R", "74xR"})
-        if (announcedModel.contains(QLatin1String(family), Qt::CaseInsensitive)) return true;
-    return false;
-}
-
-bool IsSpeedDome(const QString& announcedModel) {
-    return announcedModel.contains(QLatin1String(CameraControl::SPEED_DOME_MODEL),
-                                   Qt::CaseInsensitive);
-}
 
 CameraControl::CameraControl() : searchFactory_(MakeProductSearch), identifier_(IdentifyOverCgi) {}
 
@@ -73,7 +63,7 @@ void CameraControl::CreateSearches() {
         search = searchFactory_(upnp);
         search->SetAdapterLimit(searchAdapters_);
         search->AddListener(this);
-        search->SetFilter({QStringLiteral("Quorvane")});
+        search->SetFilter({QString::fromLatin1(MAKER_NAME)});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "firmware/HttpFirmwareTransport.h"
 
 #include "firmware/DownloadItem.h"
+#include "firmware/HttpDownload.h"
 #include "net/HttpBase.h"
-#include "net/HttpDownload.h"
 #include "net/HttpRequests.h"
 
 HttpFirmwareTransport::HttpFirmwareTransport(IClock& clock, int timeoutMs)

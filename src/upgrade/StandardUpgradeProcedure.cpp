@@ -1,6 +1,7 @@
 #include "upgrade/StandardUpgradeProcedure.h"
 
 #include "app/CameraCredentialStore.h"
+#include "discovery/CameraModels.h"
 #include "upgrade/CameraRequests.h"
 #include "upgrade/HttpSettingsAnswer.h"
 #include "upgrade/UpgradeNotice.h"
@@ -115,7 +116,7 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
         return 1;
     }
     // A configuration saved under the old model name goes back under the new one.
-    savedConfig.replace(QStringLiteral("KX-211R"), QStringLiteral("KX-210K"));
+    savedConfig.replace(QLatin1String(REPLACED_MODEL), QLatin1String(REPLACING_MODEL));
     task.result = RestoreConfiguration(task, requests, savedConfig);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);

@@ -1,11 +1,11 @@
 #include "upgrade/UpgradeManager.h"
 
+#include "camera/CameraView.h"
+#include "camera/UpgradeCameraControl.h"
 #include "platform/Trace.h"
 #include "upgrade/CameraRequests.h"
-#include "upgrade/CameraView.h"
 #include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/StandardUpgradeProcedure.h"
-#include "upgrade/UpgradeCameraControl.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeTask.h"
 #include "upgrade/UpgradeThreads.h"

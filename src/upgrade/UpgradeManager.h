@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/UpgradeQueue.h"
 #include "platform/WorkerCount.h"
 
 class CCameraView;
@@ -20,7 +21,7 @@ class UpgradeTask;
 // Runs camera upgrades, at most MAX_RUNNING_UPGRADES procedure threads at once, and relays their
 // notices to the views. All operations may be called from any thread; the views must not call
 // DetachAll from inside a notice.
-class UpgradeManager {
+class UpgradeManager : public UpgradeQueue {
 public:
     explicit UpgradeManager(IClock& clock);
     UpgradeManager(IClock& clock, CameraRequests& requests);
@@ -30,7 +31,7 @@ public:
     UpgradeManager& operator=(const UpgradeManager&) = delete;
 
     // Registration at start-up, before any upgrade.
-    void AddView(CCameraView& view);
+    void AddView(CCameraView& view) override;
     void AddCameraControl(UpgradeCameraControl& cameraControl);
 
     // `targetVersion` is the version of the last image, which the camera must report at the end.
@@ -38,13 +39,14 @@ public:
     // and after DetachAll.
     bool AddUpgrade(const QString& scheme, const QString& key, const QString& host, int port,
                     const QString& userName, const QString& password, bool family74xR,
-                    bool speedDome, const QStringList& imageFiles, const QString& targetVersion);
+                    bool speedDome, const QStringList& imageFiles,
+                    const QString& targetVersion) override;
     void Notify(const QString& key, int code, int seconds, int percent, int result);
     void RequestForget(const QString& key);
     void RequestRecheck(const QString& key);
     // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
     void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port,
-                          const QString& firmwareVersion = QString());
+                          const QString& firmwareVersion = QString()) override;
     // The firmware version a camera reported after its last image (empty when none was read).
     void RecordVersionAfterUpgrade(const QString& key, const QString& version);
     QString VersionAfterUpgrade(const QString& key);

@@ -20,6 +20,7 @@
 #include "NetnsTestEnv.h"
 #include "app/Managers.h"
 #include "camera/CameraControl.h"
+#include "camera/CameraView.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraList.h"
@@ -31,7 +32,6 @@
 #include "platform/Trace.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
-#include "upgrade/CameraView.h"
 
 namespace {
 

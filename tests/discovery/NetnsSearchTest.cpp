@@ -18,9 +18,9 @@
 #include "SearchWait.h"
 #include "TestListener.h"
 #include "app/CameraCredentialStore.h"
-#include "camera/CameraProbes.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
+#include "discovery/CameraProbes.h"
 #include "net/HttpRequests.h"
 
 namespace {
