@@ -37,7 +37,7 @@ Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
     if (!env_.connectivity) env_.connectivity = &SystemConnectivity();
     if (!env_.cameraRequests) env_.cameraRequests = &HttpCameraRequests();
     if (!env_.transport) {
-        ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock);
+        ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock, env_.firmwareCaBundle);
         env_.transport = ownTransport_.get();
     }
 }
@@ -64,6 +64,10 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     firmwareControl_ = std::make_unique<FirmwareControl>(*env_.diskSpace, *env_.clock);
     cameraControl_ = std::make_unique<CameraControl>();
 
+    firmwareControl_->SetMessagePump(env_.messagePump);
+    firmwareManager_->SetMessagePump(env_.messagePump);
+    upgradeManager_->SetDefaultCredentials(env_.cameraCredentials);
+    cameraControl_->SetDefaultCredentials(env_.cameraCredentials);
     firmwareControl_->SetDownloadManager(downloadManager_.get());
     downloadManager_->SetFirmwareControl(firmwareControl_.get());
     firmwareControl_->SetFirmwareManager(firmwareManager_.get());

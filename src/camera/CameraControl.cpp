@@ -38,7 +38,7 @@ CameraControl::CameraControl() : searchFactory_(MakeProductSearch), identifier_(
 CameraControl::~CameraControl() {
     {
         std::lock_guard guard(lock_);
-        viewList_.clear();
+        viewList_.Clear();
     }
     // Identification threads call back into this object; they end within their probe time-outs.
     identifications_.WaitIdle();
@@ -53,7 +53,7 @@ CameraControl::~CameraControl() {
 void CameraControl::RegisterView(CCameraView& view) {
     if (upgradeManager_) upgradeManager_->AddView(view);
     std::lock_guard guard(lock_);
-    viewList_.push_back(&view);
+    viewList_.Add(&view);
 }
 
 void CameraControl::CreateSearches() {
@@ -62,6 +62,7 @@ void CameraControl::CreateSearches() {
         if (search) continue;
         search = searchFactory_(upnp);
         search->SetAdapterLimit(searchAdapters_);
+        search->SetDefaultCredentials(defaultCredentials_);
         search->AddListener(this);
         search->SetFilter({QString::fromLatin1(MAKER_NAME)});
     }
@@ -88,7 +89,7 @@ void CameraControl::OnCameraFound(const CameraRecord& record) {
     CameraRecord stored;
     if (!cameraList_->FindCamera(record.macAddress, &stored)) return;
     std::lock_guard guard(lock_);
-    for (CCameraView* view : viewList_) view->QueueFoundCamera(stored);
+    for (CCameraView* view : viewList_.Snapshot()) view->QueueFoundCamera(stored);
 }
 
 void CameraControl::SetCameraCredentials(const QString& key, const QString& userName,
@@ -102,7 +103,7 @@ void CameraControl::StartIdentification() {
         cameraList_ ? cameraList_->SelectedRecords() : QList<std::pair<QString, CameraRecord>>();
     {
         std::lock_guard guard(lock_);
-        for (CCameraView* view : viewList_) {
+        for (CCameraView* view : viewList_.Snapshot()) {
             view->LockControls();
             view->ShowBusyAnimation(true);
         }
@@ -114,7 +115,7 @@ void CameraControl::StartIdentification() {
         const auto& stored = entry.second;
         {
             std::lock_guard guard(lock_);
-            for (CCameraView* view : viewList_) view->AddUpgradeRow(stored);
+            for (CCameraView* view : viewList_.Snapshot()) view->AddUpgradeRow(stored);
         }
         // The user's password must not reach whichever of the two addresses is the impostor.
         if (stored.addressConflict) {
@@ -188,7 +189,7 @@ void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer
     std::lock_guard guard(lock_);
     // Counted down together with the test below, so that exactly the last evaluation sees 0.
     --remainingCount_;
-    for (CCameraView* view : viewList_) {
+    for (CCameraView* view : viewList_.Snapshot()) {
         if (reportNothingNewer) view->OnUpgradeNotice(key, 32, 0, 100, code);
         if (remainingCount_ == 0) view->ShowBusyAnimation(false);
         if (upgradeCount_ == 0) view->OnAllUpgradesFinished();

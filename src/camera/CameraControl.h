@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "camera/UpgradeCameraControl.h"
+#include "discovery/CameraCredentials.h"
 #include "discovery/CameraFoundListener.h"
+#include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
 
 class CCameraView;
@@ -41,6 +43,10 @@ public:
     void SetIdentifier(Identifier identifier) { identifier_ = std::move(identifier); }
     // The "Adapters" setting, handed to the searches when they are created.
     void SetSearchAdapters(const QString& adapters) { searchAdapters_ = adapters; }
+    // The account the searches try on the cameras they find, handed to them when created.
+    void SetDefaultCredentials(const CameraCredentials& credentials) {
+        defaultCredentials_ = credentials;
+    }
 
     void RegisterView(CCameraView& view);
     void StartSearch();
@@ -70,10 +76,11 @@ private:
     CameraList* cameraList_ = nullptr;
     std::unique_ptr<CSearch> upnpSearch_;
     std::unique_ptr<CSearch> broadcastSearch_;
-    std::vector<CCameraView*> viewList_;
+    ListenerList<CCameraView> viewList_;
     mutable std::recursive_mutex lock_;
     mutable std::mutex searchLock_;  // the two search pointers
     QString searchAdapters_;
+    CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
     SearchFactory searchFactory_;
     Identifier identifier_;
     WorkerCount identifications_;

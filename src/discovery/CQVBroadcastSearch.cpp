@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/CameraCredentialStore.h"
 #include "discovery/BroadcastWire.h"
 #include "discovery/CameraModels.h"
 #include "discovery/CameraProbes.h"
@@ -43,7 +42,7 @@ HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t
     return HandleOnce(built.host, built.macAddress, [&](CameraRecord& record) {
         record = built;
         if (IsSpeedDome(record.announcedModel)) {
-            const CameraCredentials defaults = DefaultCameraCredentials();
+            const CameraCredentials defaults = DefaultCredentials();
             record.userName = defaults.userName;
             record.password = defaults.password;
             QueryFirmwareProperties(record, defaults.userName, defaults.password);

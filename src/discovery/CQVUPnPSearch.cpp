@@ -3,7 +3,6 @@
 #include <QUrl>
 #include <cstring>
 
-#include "app/CameraCredentialStore.h"
 #include "discovery/CameraModels.h"
 #include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
@@ -68,7 +67,7 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
         !MatchesFilter(record.manufacturer) || record.host != sourceText)
         return HandlerOutcome::Dropped;
 
-    const CameraCredentials defaults = DefaultCameraCredentials();
+    const CameraCredentials defaults = DefaultCredentials();
     record.userName = defaults.userName;
     if (IsSpeedDome(record.announcedModel)) {
         record.password = defaults.password;

@@ -38,7 +38,7 @@ FirmwareManager::FirmwareManager(QString storageFolder, QString serverUrl,
 FirmwareManager::~FirmwareManager() {
     // A check ends on every path, at the latest when its fetch times out.
     CancelCheck();
-    while (!checks_.WaitIdleFor(std::chrono::milliseconds(50))) PumpMessages();
+    while (!checks_.WaitIdleFor(std::chrono::milliseconds(50))) PumpMessages(messagePump_);
     ClearListeners();
     SaveStore();
 }

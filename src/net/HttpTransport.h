@@ -51,10 +51,11 @@ struct HttpTransportRequest {
     // true: `timeoutMs` also bounds the whole exchange (HTTP_TIMEOUT past it), so that a peer
     // that trickles its answer cannot hold the caller. For small answers only, never transfers.
     bool limitWholeExchange = false;
-    // true: the peer's certificate chain and name are verified (against FirmwareCaBundle() when
-    // set, else the system's trust store). false: the camera tolerance - unknown CA, expired
+    // true: the peer's certificate chain and name are verified (against `caBundle` when set,
+    // else the system's trust store). false: the camera tolerance - unknown CA, expired
     // certificate and wrong name are accepted.
     bool verifyCertificate = false;
+    QString caBundle;  // a PEM file
     bool useSystemProxy = false;  // false: direct, no proxy; true: the environment's proxy
     // POST body: `body`, or, when `bodySource` is set, `bodyLength` bytes read from it.
     QByteArray body;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "camera/UpgradeQueue.h"
+#include "discovery/CameraCredentials.h"
+#include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
 
 class CCameraView;
@@ -33,6 +35,8 @@ public:
     // Registration at start-up, before any upgrade.
     void AddView(CCameraView& view) override;
     void AddCameraControl(UpgradeCameraControl& cameraControl);
+    // The account a camera may have fallen back to after new firmware; the factory one until set.
+    void SetDefaultCredentials(const CameraCredentials& credentials);
 
     // `targetVersion` is the version of the last image, which the camera must report at the end.
     // Refused (false, with a trace line) while an upgrade of the same key is pending or running,
@@ -66,6 +70,7 @@ private:
 
     IClock& clock_;
     CameraRequests& requests_;
+    CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
 
     std::recursive_mutex lock_;
     int runningCount_ = 0;
@@ -73,7 +78,7 @@ private:
     QQueue<TaskRef> pendingTasks_;
     bool detached_ = false;
     std::map<QString, QString> versionsAfterUpgrade_;
-    std::vector<CCameraView*> views_;
-    std::vector<UpgradeCameraControl*> cameraControls_;
+    ListenerList<CCameraView> views_;
+    ListenerList<UpgradeCameraControl> cameraControls_;
     WorkerCount noticesInFlight_;
 };

@@ -17,7 +17,6 @@
 #include "NetnsTestEnv.h"
 #include "SearchWait.h"
 #include "TestListener.h"
-#include "app/CameraCredentialStore.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraProbes.h"
@@ -99,7 +98,6 @@ protected:
     static void SetUpTestSuite() {
         if (!ReadNetnsTestEnv(env_, skipReason_)) return;
         HttpInitialize();
-        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
         if (env_.camAddresses.size() < 13 + MANY_DOMES) {
             skipReason_ = QStringLiteral("the harness must provide %1 camera addresses (--cams)")
                               .arg(13 + MANY_DOMES);
