@@ -11,7 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/CameraCredentialStore.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraFoundListener.h"
@@ -82,7 +81,6 @@ int main(int argc, char** argv) {
     }
     const int expected = QString::fromLocal8Bit(argv[1]).toInt();
     HttpInitialize();
-    SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
 
     const Clock::time_point start = Clock::now();
     const uint64_t startTick = SystemClock().TickMs();

@@ -16,8 +16,8 @@
 #include "firmware/DownloadItem.h"
 #include "firmware/DownloadManager.h"
 #include "firmware/FirmwareTransport.h"
+#include "firmware/HttpDownload.h"
 #include "firmware/ImageMd5.h"
-#include "net/HttpDownload.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "firmware/DownloadItem.h"
+#include "firmware/HttpDownload.h"
 #include "net/DownloadProgressOwner.h"
-#include "net/HttpDownload.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
 #include "support/TempDir.h"

@@ -26,9 +26,9 @@
 
 #include "CamsimCameraControl.h"
 #include "CamsimProcess.h"
+#include "camera/CameraView.h"
 #include "net/HttpRequests.h"
 #include "platform/Clock.h"
-#include "upgrade/CameraView.h"
 #include "upgrade/MultipartBody.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"

@@ -1,7 +1,6 @@
 #include "app/CameraCredentialStore.h"
 
 #include <QEventLoop>
-#include <mutex>
 
 #include "platform/Trace.h"
 
@@ -13,13 +12,6 @@ namespace {
 
 const QString SERVICE = QStringLiteral("Quorvane Firmware Upgrade Tool");
 const QString PASSWORD_KEY = QStringLiteral("DefaultCameraPassword");
-
-std::mutex defaultsLock;
-CameraCredentials& Defaults() {
-    static CameraCredentials defaults{QString::fromLatin1(CameraCredentialStore::FACTORY_USER),
-                                      QString::fromLatin1(CameraCredentialStore::FACTORY_PASSWORD)};
-    return defaults;
-}
 
 // Without a session bus no credential store can answer; asking would only wait for a time-out.
 bool CredentialStoreReachable() {
@@ -35,8 +27,7 @@ bool CredentialStoreReachable() {
 CameraCredentialStore::CameraCredentialStore(SettingsStore& settings) : settings_(settings) {}
 
 CameraCredentials CameraCredentialStore::Load() {
-    CameraCredentials credentials{QString::fromLatin1(FACTORY_USER),
-                                  QString::fromLatin1(FACTORY_PASSWORD)};
+    CameraCredentials credentials = FactoryCameraCredentials();
     if (auto user = settings_.ReadText(SettingsKey::Application, QStringLiteral("CameraUser"),
                                        SettingsStore::PATH_VALUE_CHARS);
         user && !user->isEmpty())
@@ -82,15 +73,4 @@ bool CameraCredentialStore::Save(const CameraCredentials& credentials) {
 #else
     return false;
 #endif
-}
-
-CameraCredentials DefaultCameraCredentials() {
-    std::lock_guard guard(defaultsLock);
-    return Defaults();
-}
-
-void SetDefaultCameraCredentials(const CameraCredentials& credentials) {
-    RegisterTraceSecret(credentials.password);
-    std::lock_guard guard(defaultsLock);
-    Defaults() = credentials;
 }

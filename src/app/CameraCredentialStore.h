@@ -6,12 +6,9 @@
 
 // The default camera credentials: the user name lives in the settings ("CameraUser"), the
 // password only in the system's credential store. With nothing configured, or without a
-// reachable credential store, the factory values "admin" / "tovqe" apply.
+// reachable credential store, the factory account applies.
 class CameraCredentialStore {
 public:
-    static constexpr const char* FACTORY_USER = "admin";
-    static constexpr const char* FACTORY_PASSWORD = "tovqe";
-
     explicit CameraCredentialStore(SettingsStore& settings);
 
     // Reads once (blocking; call at start-up on the main thread).
@@ -22,7 +19,3 @@ public:
 private:
     SettingsStore& settings_;
 };
-
-// The credentials read at start-up, shared by every manager that tries factory settings.
-CameraCredentials DefaultCameraCredentials();
-void SetDefaultCameraCredentials(const CameraCredentials& credentials);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include "camera/CameraControl.h"
+#include "camera/CameraView.h"
 #include "discovery/CameraList.h"
 #include "firmware/DownloadManager.h"
 #include "firmware/FirmwareControl.h"
@@ -14,7 +15,6 @@
 #include "platform/DiskSpace.h"
 #include "platform/Trace.h"
 #include "upgrade/CameraRequests.h"
-#include "upgrade/CameraView.h"
 #include "upgrade/UpgradeManager.h"
 
 namespace {
@@ -37,7 +37,7 @@ Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
     if (!env_.connectivity) env_.connectivity = &SystemConnectivity();
     if (!env_.cameraRequests) env_.cameraRequests = &HttpCameraRequests();
     if (!env_.transport) {
-        ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock);
+        ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock, env_.firmwareCaBundle);
         env_.transport = ownTransport_.get();
     }
 }
@@ -64,6 +64,10 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     firmwareControl_ = std::make_unique<FirmwareControl>(*env_.diskSpace, *env_.clock);
     cameraControl_ = std::make_unique<CameraControl>();
 
+    firmwareControl_->SetMessagePump(env_.messagePump);
+    firmwareManager_->SetMessagePump(env_.messagePump);
+    upgradeManager_->SetDefaultCredentials(env_.cameraCredentials);
+    cameraControl_->SetDefaultCredentials(env_.cameraCredentials);
     firmwareControl_->SetDownloadManager(downloadManager_.get());
     downloadManager_->SetFirmwareControl(firmwareControl_.get());
     firmwareControl_->SetFirmwareManager(firmwareManager_.get());

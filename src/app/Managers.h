@@ -4,6 +4,9 @@
 #include <atomic>
 #include <memory>
 
+#include "discovery/CameraCredentials.h"
+#include "platform/MessagePump.h"
+
 class CCameraView;
 class CFirmwareView;
 class CameraControl;
@@ -29,6 +32,10 @@ struct ManagerEnvironment {
     IConnectivity* connectivity = nullptr;   // default: the system's connected-state probe
     IFirmwareTransport* transport = nullptr; // default: the firmware server over HTTP
     CameraRequests* cameraRequests = nullptr; // default: camera requests over HTTP
+    QString firmwareCaBundle;  // verifies the firmware server; empty: the system's trust store
+    // The account tried on cameras found, and after new firmware reset a camera's accounts.
+    CameraCredentials cameraCredentials = FactoryCameraCredentials();
+    MessagePumpHook messagePump;  // runs while the exit waits on this thread; empty: sleep
 };
 
 // The six long-lived managers: created and wired in a fixed order, stopped and deleted in a fixed

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/DecimalText.h"
+#include "platform/DecimalText.h"
 
 namespace {
 

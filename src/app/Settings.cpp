@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/DecimalText.h"
+#include "platform/DecimalText.h"
 #include "platform/Paths.h"
 
 SettingsStore::SettingsStore(ISettingsBackend& backend) : backend_(backend) {}

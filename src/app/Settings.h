@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "discovery/CameraCredentials.h"
 #include "platform/SettingsBackend.h"
 
 // What the main controller reads at start.
@@ -10,11 +11,6 @@ struct ControllerSettings {
     int LanguageId = 9;
     int CheckHour = 12;
     bool AutoStart = true;
-};
-
-struct CameraCredentials {
-    QString userName;
-    QString password;
 };
 
 // Reads and writes the persistent settings with the documented buffer sizes, precedence and

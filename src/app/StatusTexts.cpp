@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/LayoutTexts.h"
-#include "camera/CameraControl.h"
+#include "discovery/CameraModels.h"
 #include "firmware/DownloadStates.h"
 #include "net/ResultCodes.h"
 #include "upgrade/UpgradeNotice.h"

@@ -5,6 +5,7 @@
 #include "app/PageLinks.h"
 #include "camera/CameraControl.h"
 #include "discovery/CameraList.h"
+#include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
 #include "upgrade/UpgradeNotice.h"
 
@@ -12,14 +13,8 @@ namespace {
 
 const QString ONE = QStringLiteral("1");
 const QString ZERO = QStringLiteral("0");
-const QString RENAMED_MODEL = QStringLiteral("KX-210Kp");
 
 }  // namespace
-
-QString ListedModel(const QString& announcedModel) {
-    return announcedModel.contains(QLatin1String("KX-211Rp"), Qt::CaseInsensitive) ? RENAMED_MODEL
-                                                                                   : announcedModel;
-}
 
 UpgradePageState::UpgradePageState(const UpgradeStatusTexts& texts)
     : texts_(texts),

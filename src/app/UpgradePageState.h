@@ -87,6 +87,3 @@ private:
     std::deque<QString> queue_;
     bool sortDescending_ = true;  // the first click sorts ascending
 };
-
-// The model text a camera is listed with: a "KX-211Rp" is listed as "KX-210Kp".
-QString ListedModel(const QString& announcedModel);

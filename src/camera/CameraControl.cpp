@@ -2,16 +2,17 @@
 
 #include <thread>
 
-#include "camera/CameraProbes.h"
+#include "camera/CameraView.h"
+#include "camera/UpgradeQueue.h"
 #include "camera/VersionCompare.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraList.h"
+#include "discovery/CameraModels.h"
+#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
 #include "net/ResultCodes.h"
-#include "upgrade/CameraView.h"
-#include "upgrade/UpgradeManager.h"
 
 namespace {
 
@@ -32,23 +33,12 @@ int IdentifyOverCgi(CameraRecord& record, QString& hardwareVersion, QString& mod
 
 }  // namespace
 
-bool IsFamily74xR(const QString& announcedModel) {
-    for (const char* family : {"KX-740R", "RZ-740R", "74xR"})
-        if (announcedModel.contains(QLatin1String(family), Qt::CaseInsensitive)) return true;
-    return false;
-}
-
-bool IsSpeedDome(const QString& announcedModel) {
-    return announcedModel.contains(QLatin1String(CameraControl::SPEED_DOME_MODEL),
-                                   Qt::CaseInsensitive);
-}
-
 CameraControl::CameraControl() : searchFactory_(MakeProductSearch), identifier_(IdentifyOverCgi) {}
 
 CameraControl::~CameraControl() {
     {
         std::lock_guard guard(lock_);
-        viewList_.clear();
+        viewList_.Clear();
     }
     // Identification threads call back into this object; they end within their probe time-outs.
     identifications_.WaitIdle();
@@ -63,7 +53,7 @@ CameraControl::~CameraControl() {
 void CameraControl::RegisterView(CCameraView& view) {
     if (upgradeManager_) upgradeManager_->AddView(view);
     std::lock_guard guard(lock_);
-    viewList_.push_back(&view);
+    viewList_.Add(&view);
 }
 
 void CameraControl::CreateSearches() {
@@ -72,8 +62,9 @@ void CameraControl::CreateSearches() {
         if (search) continue;
         search = searchFactory_(upnp);
         search->SetAdapterLimit(searchAdapters_);
+        search->SetDefaultCredentials(defaultCredentials_);
         search->AddListener(this);
-        search->SetFilter({QStringLiteral("Quorvane")});
+        search->SetFilter({QString::fromLatin1(MAKER_NAME)});
     }
 }
 
@@ -98,7 +89,7 @@ void CameraControl::OnCameraFound(const CameraRecord& record) {
     CameraRecord stored;
     if (!cameraList_->FindCamera(record.macAddress, &stored)) return;
     std::lock_guard guard(lock_);
-    for (CCameraView* view : viewList_) view->QueueFoundCamera(stored);
+    for (CCameraView* view : viewList_.Snapshot()) view->QueueFoundCamera(stored);
 }
 
 void CameraControl::SetCameraCredentials(const QString& key, const QString& userName,
@@ -112,7 +103,7 @@ void CameraControl::StartIdentification() {
         cameraList_ ? cameraList_->SelectedRecords() : QList<std::pair<QString, CameraRecord>>();
     {
         std::lock_guard guard(lock_);
-        for (CCameraView* view : viewList_) {
+        for (CCameraView* view : viewList_.Snapshot()) {
             view->LockControls();
             view->ShowBusyAnimation(true);
         }
@@ -124,7 +115,7 @@ void CameraControl::StartIdentification() {
         const auto& stored = entry.second;
         {
             std::lock_guard guard(lock_);
-            for (CCameraView* view : viewList_) view->AddUpgradeRow(stored);
+            for (CCameraView* view : viewList_.Snapshot()) view->AddUpgradeRow(stored);
         }
         // The user's password must not reach whichever of the two addresses is the impostor.
         if (stored.addressConflict) {
@@ -198,7 +189,7 @@ void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer
     std::lock_guard guard(lock_);
     // Counted down together with the test below, so that exactly the last evaluation sees 0.
     --remainingCount_;
-    for (CCameraView* view : viewList_) {
+    for (CCameraView* view : viewList_.Snapshot()) {
         if (reportNothingNewer) view->OnUpgradeNotice(key, 32, 0, 100, code);
         if (remainingCount_ == 0) view->ShowBusyAnimation(false);
         if (upgradeCount_ == 0) view->OnAllUpgradesFinished();

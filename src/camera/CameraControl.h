@@ -6,15 +6,17 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/UpgradeCameraControl.h"
+#include "discovery/CameraCredentials.h"
 #include "discovery/CameraFoundListener.h"
+#include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
-#include "upgrade/UpgradeCameraControl.h"
 
 class CCameraView;
 class CSearch;
 class CameraList;
 class FirmwareManager;
-class UpgradeManager;
+class UpgradeQueue;
 struct CameraRecord;
 
 // Between the upgrade page, the two searches, the camera list, the firmware library and the
@@ -22,8 +24,6 @@ struct CameraRecord;
 // the library and hands the ones that need newer firmware to the upgrade manager.
 class CameraControl : public ICameraFoundListener, public UpgradeCameraControl {
 public:
-    static constexpr const char* SPEED_DOME_MODEL = "EQN-280R";
-
     // Makes the UPnP search (upnp true) or the broadcast search; replaceable in tests.
     using SearchFactory = std::function<std::unique_ptr<CSearch>(bool upnp)>;
     // Identifies one camera: fills hardware version and model, returns a result code.
@@ -37,12 +37,16 @@ public:
     CameraControl& operator=(const CameraControl&) = delete;
 
     void SetFirmwareManager(FirmwareManager* firmwareManager) { firmwareManager_ = firmwareManager; }
-    void SetUpgradeManager(UpgradeManager* upgradeManager) { upgradeManager_ = upgradeManager; }
+    void SetUpgradeManager(UpgradeQueue* upgradeManager) { upgradeManager_ = upgradeManager; }
     void SetCameraList(CameraList* cameraList) { cameraList_ = cameraList; }
     void SetSearchFactory(SearchFactory factory) { searchFactory_ = std::move(factory); }
     void SetIdentifier(Identifier identifier) { identifier_ = std::move(identifier); }
     // The "Adapters" setting, handed to the searches when they are created.
     void SetSearchAdapters(const QString& adapters) { searchAdapters_ = adapters; }
+    // The account the searches try on the cameras they find, handed to them when created.
+    void SetDefaultCredentials(const CameraCredentials& credentials) {
+        defaultCredentials_ = credentials;
+    }
 
     void RegisterView(CCameraView& view);
     void StartSearch();
@@ -68,19 +72,16 @@ private:
     int remainingCount_ = 0;
     int upgradeCount_ = 0;
     FirmwareManager* firmwareManager_ = nullptr;
-    UpgradeManager* upgradeManager_ = nullptr;
+    UpgradeQueue* upgradeManager_ = nullptr;
     CameraList* cameraList_ = nullptr;
     std::unique_ptr<CSearch> upnpSearch_;
     std::unique_ptr<CSearch> broadcastSearch_;
-    std::vector<CCameraView*> viewList_;
+    ListenerList<CCameraView> viewList_;
     mutable std::recursive_mutex lock_;
     mutable std::mutex searchLock_;  // the two search pointers
     QString searchAdapters_;
+    CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
     SearchFactory searchFactory_;
     Identifier identifier_;
     WorkerCount identifications_;
 };
-
-// Whether an announced model names the 74xR family, whose upgrades get larger budgets.
-bool IsFamily74xR(const QString& announcedModel);
-bool IsSpeedDome(const QString& announcedModel);

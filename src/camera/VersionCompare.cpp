@@ -1,6 +1,6 @@
 #include "camera/VersionCompare.h"
 
-#include "app/DecimalText.h"
+#include "platform/DecimalText.h"
 
 QString SpeedDomeVersionPart(const QString& version) {
     const qsizetype gk = version.indexOf(QStringLiteral("gk"));

@@ -9,22 +9,16 @@
 #include "cli/ProgressBoard.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/HttpFirmwareTransport.h"
-#include "net/HttpRequests.h"
-#include "platform/MessagePump.h"
 
 CliSession::CliSession(const CliSettings& settings, bool online)
     : settings_(settings),
       connectivity_(online),
-      httpTransport_(std::make_unique<HttpFirmwareTransport>(FrontEndClock())),
+      httpTransport_(std::make_unique<HttpFirmwareTransport>(FrontEndClock(), settings.caBundle)),
       transport_(*httpTransport_),
       requests_(HttpCameraRequests()),
       searches_(FrontEndClock()),
       firmwareView_(queue_, connectivity_, LoadDownloadStatusTexts(settings.languageId)),
       cameraView_(queue_, LoadUpgradeStatusTexts(settings.languageId)) {
-    if (!settings.caBundle.isEmpty()) SetFirmwareCaBundle(settings.caBundle);
-    // Waits of the managers on this thread keep the views' reports flowing.
-    SetMessagePump([this](int ms) { queue_.RunFor(ms); });
-
     ManagerEnvironment environment;
     environment.storageFolder = settings.storageFolder;
     environment.serverUrl = settings.serverUrl;
@@ -33,6 +27,10 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     environment.connectivity = &connectivity_;
     environment.transport = &transport_;
     environment.cameraRequests = &requests_;
+    environment.firmwareCaBundle = settings.caBundle;
+    environment.cameraCredentials = settings.cameraCredentials;
+    // Waits of the managers on this thread keep the views' reports flowing.
+    environment.messagePump = [this](int ms) { queue_.RunFor(ms); };
     managers_ = std::make_unique<Managers>(environment);
     managers_->AssembleManagers(&firmwareView_, &cameraView_);
     firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
@@ -46,7 +44,6 @@ CliSession::CliSession(const CliSettings& settings, bool online)
 CliSession::~CliSession() {
     managers_.reset();
     queue_.RunPending();
-    SetMessagePump(nullptr);
 }
 
 bool CliSession::LoadLibrary() {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/CameraCredentialStore.h"
+#include "app/FrontEndStart.h"
 #include "app/ServerNotice.h"
 #include "app/Settings.h"
 #include "cli/Console.h"
@@ -67,14 +67,13 @@ bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QStrin
     settings.storageFolder =
         QDir(options.storage.isEmpty() ? store.StorageFolder() : options.storage).absolutePath();
     if (!CheckStorageFolder(settings.storageFolder, error)) return false;
-    settings.serverUrl = serverUrl.isEmpty() ? store.ServerUrl() : serverUrl;
+    const ManagerEnvironment stored = ManagerEnvironmentFromSettings(store);
+    settings.serverUrl = serverUrl.isEmpty() ? stored.serverUrl : serverUrl;
     settings.serverUrlLocation = store.ServerUrlLocation();
-    settings.caBundle = store.FirmwareCaBundle();
-    settings.searchAdapters = store.SearchAdapters();
+    settings.caBundle = stored.firmwareCaBundle;
+    settings.searchAdapters = stored.searchAdapters;
+    settings.cameraCredentials = stored.cameraCredentials;
     settings.languageId = store.ReadControllerSettings().LanguageId;
-
-    CameraCredentialStore credentials(store);
-    SetDefaultCameraCredentials(credentials.Load());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "cli/CommandLine.h"
+#include "discovery/CameraCredentials.h"
 
 // What a command runs with: the settings of the window, with the command line's overrides.
 struct CliSettings {
@@ -11,6 +12,7 @@ struct CliSettings {
     QString serverUrlLocation;  // the file where "URL" is set
     QString caBundle;
     QString searchAdapters;
+    CameraCredentials cameraCredentials;
     int languageId = 9;
 };
 

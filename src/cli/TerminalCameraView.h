@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/UpgradePageState.h"
-#include "upgrade/CameraView.h"
+#include "camera/CameraView.h"
 
 class MainQueue;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "discovery/Base64.h"
+#include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
-#include "discovery/DiscoveryNames.h"
 
 namespace BroadcastWire {
 

@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "app/CameraCredentialStore.h"
-#include "camera/CameraProbes.h"
 #include "discovery/BroadcastWire.h"
+#include "discovery/CameraModels.h"
+#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
-#include "discovery/DiscoveryNames.h"
 
 CQVBroadcastSearch::CQVBroadcastSearch(IClock& clock)
     : CBroadcastSearch(QStringLiteral("Broadcast"), clock) {}
@@ -42,9 +41,8 @@ HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t
         return HandlerOutcome::Dropped;
     return HandleOnce(built.host, built.macAddress, [&](CameraRecord& record) {
         record = built;
-        if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
-                                           Qt::CaseInsensitive)) {
-            const CameraCredentials defaults = DefaultCameraCredentials();
+        if (IsSpeedDome(record.announcedModel)) {
+            const CameraCredentials defaults = DefaultCredentials();
             record.userName = defaults.userName;
             record.password = defaults.password;
             QueryFirmwareProperties(record, defaults.userName, defaults.password);

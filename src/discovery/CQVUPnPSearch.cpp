@@ -3,10 +3,9 @@
 #include <QUrl>
 #include <cstring>
 
-#include "app/CameraCredentialStore.h"
-#include "camera/CameraProbes.h"
+#include "discovery/CameraModels.h"
+#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
-#include "discovery/DiscoveryNames.h"
 #include "discovery/SsdpWire.h"
 #include "net/HttpRequests.h"
 
@@ -68,18 +67,16 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
         !MatchesFilter(record.manufacturer) || record.host != sourceText)
         return HandlerOutcome::Dropped;
 
-    const CameraCredentials defaults = DefaultCameraCredentials();
+    const CameraCredentials defaults = DefaultCredentials();
     record.userName = defaults.userName;
-    if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
-                                       Qt::CaseInsensitive)) {
+    if (IsSpeedDome(record.announcedModel)) {
         record.password = defaults.password;
         QueryFirmwareProperties(record, defaults.userName, defaults.password);
     } else {
         CheckLogin(record, defaults.userName, defaults.password);
         QString productName;
         QueryProductName(record, productName);
-        if (record.announcedModel == QString::fromLatin1(FAMILY_74XR) ||
-            record.announcedModel == QString::fromLatin1(FAMILY_36XK)) {
+        if (IsFamilyWithSystemGT(record.announcedModel)) {
             record.model = productName;
         } else if (!productName.isEmpty()) {
             record.model = productName;

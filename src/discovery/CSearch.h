@@ -11,7 +11,9 @@
 
 #include "discovery/ISearch.h"
 #include "discovery/SearchTypes.h"
+#include "platform/ListenerList.h"
 
+#include "discovery/CameraCredentials.h"
 #include "discovery/CameraRecord.h"
 
 class IClock;
@@ -55,6 +57,9 @@ public:
     bool MatchesFilter(const QString& text) const;
     // The "Adapters" setting: interface names or IPv4 addresses, comma-separated; empty means all.
     void SetAdapterLimit(const QString& adapters);
+    // The account tried on the cameras the search finds; the factory one until set.
+    void SetDefaultCredentials(const CameraCredentials& credentials);
+    CameraCredentials DefaultCredentials() const;
     // Up, not loopback, first IPv4 address, not 0.0.0.0, and within the adapter limit.
     QList<LocalAdapter> EnumerateAdapters();
     void SetTiming(const SearchTiming& timing);
@@ -99,12 +104,13 @@ private:
 
     const QString name_;
     IClock& clock_;
-    mutable std::mutex configLock_;  // tags, listeners, filter, adapters, limit, timing
+    mutable std::mutex configLock_;  // tags, filter, adapters, limit, timing, account
     QList<uint32_t> tagList_;
-    QList<ICameraFoundListener*> listenerList_;
+    ListenerList<ICameraFoundListener> listenerList_;
     QStringList filterList_;
     QList<LocalAdapter> adapterList_;
     QStringList adapterLimit_;
+    CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
     SearchTiming timing_;
 
     std::atomic<bool> stopFlag_{false};

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
-#include "discovery/DiscoveryNames.h"
 #include "discovery/ISearch.h"
 
 namespace SsdpWire {

@@ -49,22 +49,20 @@ void FirmwareManager::StartCatalogueCheck(bool connected) {
 
 void FirmwareManager::CancelCheck() { cancelCheck_ = true; }
 
-int FirmwareManager::RunCatalogueCheck() {
+void FirmwareManager::RunCatalogueCheck() {
     QString text;
     if (transport_.FetchCatalogue(serverUrl_ + QLatin1StringView(CATALOGUE_PATH), text) != 0) {
         MergeCatalogue(QString());
-        return 1;
+        return;
     }
     // Drops a byte-order mark or anything else before the document.
     const qsizetype start = text.indexOf(QLatin1Char('<'));
     if (start > 0) text.remove(0, start);
     MergeCatalogue(text);
-    return 1;
 }
 
-int FirmwareManager::RunOfflineCheck() {
+void FirmwareManager::RunOfflineCheck() {
     MergeCatalogue(QString());
-    return 1;
 }
 
 bool FirmwareManager::MergeCatalogue(const QString& text) {

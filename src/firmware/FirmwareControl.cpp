@@ -87,7 +87,7 @@ void FirmwareControl::StopAll() {
     }
     if (!downloads_) return;
     downloads_->CancelAll();
-    while (downloads_->RunningCount() > 0) PumpMessages();
+    while (downloads_->RunningCount() > 0) PumpMessages(messagePump_);
 }
 
 void FirmwareControl::Stop() {
@@ -113,13 +113,12 @@ void FirmwareControl::StartDiskMonitor() {
     monitor_ = std::thread([this] { RunDiskMonitor(); });
 }
 
-int FirmwareControl::RunDiskMonitor() {
+void FirmwareControl::RunDiskMonitor() {
     while (monitoring_) {
         CheckDiskSpace();
         for (int round = 0; round < MONITOR_ROUNDS && monitoring_; ++round)
             clock_.SleepMs(MONITOR_STEP_MS);
     }
-    return 1;
 }
 
 void FirmwareControl::CheckDiskSpace() {

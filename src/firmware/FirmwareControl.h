@@ -10,6 +10,7 @@
 
 #include "firmware/DownloadManager.h"
 #include "firmware/ViewList.h"
+#include "platform/MessagePump.h"
 
 class CFirmwareView;
 class FirmwareManager;
@@ -33,6 +34,8 @@ public:
     void SetDownloadManager(DownloadManager* downloads);
     void SetFirmwareManager(FirmwareManager* firmware);
     void AddView(CFirmwareView* view);
+    // What StopAll runs while it waits, so that the window's events keep flowing.
+    void SetMessagePump(MessagePumpHook pump) { messagePump_ = std::move(pump); }
 
     void DownloadSeries(const QString& series);
     void AddSelection(const QString& series);
@@ -54,7 +57,7 @@ public:
     void CheckDiskSpace();
 
 private:
-    int RunDiskMonitor();
+    void RunDiskMonitor();
     // Steps 2 to 4 of a series request; true when an image was queued.
     bool RequestSeries(const QString& series);
 
@@ -68,5 +71,6 @@ private:
     std::mutex lock_;        // selection_
     IDiskSpace& diskSpace_;
     IClock& clock_;
+    MessagePumpHook messagePump_;
     std::thread monitor_;
 };

@@ -9,13 +9,13 @@
 #include <map>
 #include <set>
 
-#include "app/Settings.h"
 #include "firmware/FirmwareView.h"
 #include "firmware/FirmwareXml.h"
 #include "firmware/ImageFile.h"
 #include "firmware/ImageMd5.h"
 #include "firmware/StorageNames.h"
 #include "platform/Connectivity.h"
+#include "platform/DecimalText.h"
 #include "platform/MessagePump.h"
 
 namespace {
@@ -38,7 +38,7 @@ FirmwareManager::FirmwareManager(QString storageFolder, QString serverUrl,
 FirmwareManager::~FirmwareManager() {
     // A check ends on every path, at the latest when its fetch times out.
     CancelCheck();
-    while (!checks_.WaitIdleFor(std::chrono::milliseconds(50))) PumpMessages();
+    while (!checks_.WaitIdleFor(std::chrono::milliseconds(50))) PumpMessages(messagePump_);
     ClearListeners();
     SaveStore();
 }
@@ -92,7 +92,7 @@ bool FirmwareManager::LoadStore() {
         record.StoredMD5 = record.LatestMD5 = entry.MD5;
         record.StoredFilename = record.LatestFilename = entry.Filename;
         record.Size = SizeValue(entry.Size);
-        const bool checked = SettingsStore::ToNumber(entry.Checked) != 0;
+        const bool checked = DecimalTextToInt(entry.Checked) != 0;
         {
             Lock guard(lock_);
             if (FirmwareSeries* series = FindSeries(entry.Series)) {

@@ -10,6 +10,7 @@
 #include "firmware/FirmwareRecord.h"
 #include "firmware/ImageDigests.h"
 #include "firmware/ViewList.h"
+#include "platform/MessagePump.h"
 #include "platform/WorkerCount.h"
 
 class CFirmwareView;
@@ -44,6 +45,9 @@ public:
 
     void AddListener(CFirmwareView* listener);
     void ClearListeners();
+    // What the destructor runs while it waits for a check, so that the window's events keep
+    // flowing.
+    void SetMessagePump(MessagePumpHook pump) { messagePump_ = std::move(pump); }
 
     QString StorageFolder() const { return storageFolder_; }
     QString StorePath() const { return storePath_; }
@@ -91,8 +95,8 @@ public:
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
 
-    int RunCatalogueCheck();
-    int RunOfflineCheck();
+    void RunCatalogueCheck();
+    void RunOfflineCheck();
     // Prune, adopt and delete after the entries of a catalogue have been merged.
     void PruneUnseen();
     void EndCheck();
@@ -118,5 +122,6 @@ private:
     std::atomic<bool> cancelCheck_{false};
     IConnectivity& connectivity_;
     IFirmwareTransport& transport_;
+    MessagePumpHook messagePump_;
     WorkerCount checks_;
 };

@@ -1,17 +1,17 @@
 #include "firmware/HttpFirmwareTransport.h"
 
 #include "firmware/DownloadItem.h"
+#include "firmware/HttpDownload.h"
 #include "net/HttpBase.h"
-#include "net/HttpDownload.h"
 #include "net/HttpRequests.h"
 
-HttpFirmwareTransport::HttpFirmwareTransport(IClock& clock, int timeoutMs)
-    : clock_(clock), timeoutMs_(timeoutMs) {}
+HttpFirmwareTransport::HttpFirmwareTransport(IClock& clock, QString caBundle, int timeoutMs)
+    : clock_(clock), caBundle_(std::move(caBundle)), timeoutMs_(timeoutMs) {}
 
 int HttpFirmwareTransport::FetchCatalogue(const QString& url, QString& text) {
     CHTTPBase sink;
     QString body;
-    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), url, body, true);
+    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), url, body, true, false, caBundle_);
     if (result == 0) text = body;
     return result;
 }
@@ -24,7 +24,7 @@ int HttpFirmwareTransport::FetchImage(DownloadItem& item, const QString& series,
     sink.LaterBytes = laterBytes;
     sink.JobBytes = jobBytes;
     QString target = item.LocalPath;
-    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true);
+    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true, false, caBundle_);
     item.ReceivedMd5 = result == 0 ? sink.ReceivedMd5() : QString();
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "firmware/FirmwareTransport.h"
 
 class IClock;
@@ -10,13 +12,15 @@ class HttpFirmwareTransport : public IFirmwareTransport {
 public:
     static constexpr int TIMEOUT_MS = 30000;
 
-    // The clock times the file sink's progress reports; tests shorten the time-out.
-    explicit HttpFirmwareTransport(IClock& clock, int timeoutMs = TIMEOUT_MS);
+    // The clock times the file sink's progress reports; `caBundle` is the PEM file the server is
+    // verified against (empty: the system's trust store); tests shorten the time-out.
+    HttpFirmwareTransport(IClock& clock, QString caBundle, int timeoutMs = TIMEOUT_MS);
     int FetchCatalogue(const QString& url, QString& text) override;
     int FetchImage(DownloadItem& item, const QString& series, int32_t laterBytes,
                    int32_t jobBytes) override;
 
 private:
     IClock& clock_;
+    const QString caBundle_;
     const int timeoutMs_;
 };

@@ -13,12 +13,6 @@ namespace {
 
 constexpr size_t kTextReadBytes = 102400;
 
-std::mutex caLock;
-QString& CaBundle() {
-    static QString path;
-    return path;
-}
-
 // Asks the sink what it holds of the target; true when it holds all of it.
 bool TargetComplete(CMyHTTP& sink, const QString& target, uint32_t& offset) {
     uint32_t total = 0;
@@ -68,7 +62,7 @@ HttpTransportRequest SinkRequest(CMyHTTP& sink, const QString& url, const QStrin
 
 int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QString& password,
               const QString& url, QString& target, bool verifyCertificate,
-              bool limitWholeRequest) {
+              bool limitWholeRequest, const QString& caBundle) {
     uint32_t offset = 0;
     if (TargetComplete(sink, target, offset)) return HTTP_OK;
 
@@ -76,6 +70,7 @@ int HttpFetch(int timeoutMs, CMyHTTP& sink, const QString& userName, const QStri
     request.verifyCertificate = verifyCertificate;
     // Only the firmware server (the verified side) may send a download on to a mirror.
     request.stayOnFirstAddress = !verifyCertificate;
+    request.caBundle = caBundle;
     request.limitWholeExchange = limitWholeRequest;
     const HttpTransportRequest whole = request;
     if (offset != 0) request.headers.append("Range: bytes=" + QByteArray::number(offset) + '-');
@@ -125,14 +120,4 @@ int HttpGetText(const QString& userName, const QString& password, const QString&
 void HttpInitialize() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-void SetFirmwareCaBundle(const QString& path) {
-    std::lock_guard guard(caLock);
-    CaBundle() = path;
-}
-
-QString FirmwareCaBundle() {
-    std::lock_guard guard(caLock);
-    return CaBundle();
 }

@@ -267,7 +267,7 @@ void SetSecurityOptions(CURL* easy, const HttpTransportRequest& request, const Q
     if (request.verifyCertificate) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        const QByteArray bundle = QFile::encodeName(FirmwareCaBundle());
+        const QByteArray bundle = QFile::encodeName(request.caBundle);
         if (!bundle.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.constData());
     } else {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);

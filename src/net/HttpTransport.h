@@ -62,10 +62,11 @@ struct HttpTransportRequest {
     // true: `timeoutMs` also bounds the whole exchange (HTTP_TIMEOUT past it), so that a peer
     // that trickles its answer cannot hold the caller. For small answers only, never transfers.
     bool limitWholeExchange = false;
-    // true: the peer's certificate chain and name are verified (against FirmwareCaBundle() when
-    // set, else the system's trust store). false: the camera tolerance - unknown CA, expired
+    // true: the peer's certificate chain and name are verified (against `caBundle` when set,
+    // else the system's trust store). false: the camera tolerance - unknown CA, expired
     // certificate and wrong name are accepted.
     bool verifyCertificate = false;
+    QString caBundle;  // a PEM file
     bool useSystemProxy = false;  // false: direct, no proxy; true: the environment's proxy
     // false only for the firmware server, which may hand a download on to another address.
     bool stayOnFirstAddress = true;

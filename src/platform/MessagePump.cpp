@@ -1,28 +1,9 @@
 #include "platform/MessagePump.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
-namespace {
-std::mutex hookLock;
-MessagePumpHook& Hook() {
-    static MessagePumpHook hook;
-    return hook;
-}
-}  // namespace
-
-void SetMessagePump(MessagePumpHook hook) {
-    std::lock_guard guard(hookLock);
-    Hook() = std::move(hook);
-}
-
-void PumpMessages() {
-    MessagePumpHook hook;
-    {
-        std::lock_guard guard(hookLock);
-        hook = Hook();
-    }
+void PumpMessages(const MessagePumpHook& hook) {
     if (hook)
         hook(500);
     else

@@ -1,6 +1,6 @@
 #include "upgrade/CameraRequests.h"
 
-#include "camera/CameraProbes.h"
+#include "discovery/CameraProbes.h"
 #include "net/HttpBase.h"
 #include "net/HttpRequests.h"
 #include "upgrade/Uploads.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "firmware/ImageFile.h"
 #include "firmware/StorageNames.h"
 #include "net/ResultCodes.h"
 
 namespace {
 
-constexpr int64_t kImageHeaderBytes = 4;
 // The part header keeps the name in a 260-byte buffer with its terminating zero.
 constexpr qsizetype kMaxNameBytes = 259;
 
@@ -34,8 +34,8 @@ bool MeasureImage(const QString& imagePath, int64_t& imageBytes) {
     QFile file(imagePath);
     if (imagePath.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
     const int64_t length = file.size();
-    if (length < kImageHeaderBytes) return false;
-    imageBytes = length - kImageHeaderBytes;
+    if (length < IMAGE_PREFIX_BYTES) return false;
+    imageBytes = length - IMAGE_PREFIX_BYTES;
     return true;
 }
 
@@ -102,7 +102,7 @@ int64_t MultipartBodySource::Read(char* buffer, size_t max) {
                 image_.setFileName(body_.imagePath);
                 if (!image_.open(QIODevice::ReadOnly)) return -1;
             }
-            const int64_t filePosition = kImageHeaderBytes + position_ - headEnd;
+            const int64_t filePosition = IMAGE_PREFIX_BYTES + position_ - headEnd;
             if (image_.pos() != filePosition && !image_.seek(filePosition)) return -1;
             count = image_.read(buffer + copied, std::min(room, imageEnd - position_));
             // A file that shrank since it was measured would send a short, corrupt image.

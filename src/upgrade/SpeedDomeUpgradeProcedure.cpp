@@ -36,16 +36,15 @@ void NamedUploadWorker(UpgradeTask& task, CameraRequests& requests) {
         requests.UploadNamedImage(task.userName, task.password, url, imagePath, partName, answer);
 }
 
-int SpeedDomeUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
-                              CameraRequests& requests) {
+void SpeedDomeUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
+                               CameraRequests& requests) {
     UpgradeTask& task = *taskRef;
     UpgradeSteps steps(task, clock);
     if (!steps.FirstRequest(requests, ANNOUNCEMENT_TIMEOUT_MS,
                             QStringLiteral("/cgi-bin/admin/beforeupgrade.cgi")))
-        return 1;
+        return;
     steps.StartBudget(IMAGE_BUDGET, BASE_BUDGET);
-    if (!steps.InstallImages([&] { NamedUploadWorker(task, requests); }, UPLOAD_WINDOW)) return 1;
+    if (!steps.InstallImages([&] { NamedUploadWorker(task, requests); }, UPLOAD_WINDOW)) return;
     task.result = task.BackOnline() ? steps.ConfirmFirmware(requests) : task.NotBackResult();
     steps.Finish();
-    return 1;
 }

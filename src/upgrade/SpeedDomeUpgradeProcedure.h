@@ -8,9 +8,9 @@ class IClock;
 class UpgradeTask;
 
 // Upgrades one speed dome: announcement, then each image through the administrative CGI with its
-// reboot. No configuration is saved or restored. Releases the task; returns 1.
-int SpeedDomeUpgradeProcedure(std::shared_ptr<UpgradeTask> task, IClock& clock,
-                              CameraRequests& requests);
+// reboot. No configuration is saved or restored. Releases the task.
+void SpeedDomeUpgradeProcedure(std::shared_ptr<UpgradeTask> task, IClock& clock,
+                               CameraRequests& requests);
 
 // Sends the image at the front of the task's queue, named after its file.
 void NamedUploadWorker(UpgradeTask& task, CameraRequests& requests);

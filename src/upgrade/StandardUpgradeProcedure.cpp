@@ -1,6 +1,6 @@
 #include "upgrade/StandardUpgradeProcedure.h"
 
-#include "app/CameraCredentialStore.h"
+#include "discovery/CameraModels.h"
 #include "upgrade/CameraRequests.h"
 #include "upgrade/HttpSettingsAnswer.h"
 #include "upgrade/UpgradeNotice.h"
@@ -63,7 +63,7 @@ int RestoreConfiguration(UpgradeTask& task, CameraRequests& requests, const QStr
     int result = requests.UploadConfiguration(task.userName, task.password, url, config, answer);
     if (result == HTTP_UNAUTHORIZED) {
         // The new firmware may have reset the camera's accounts to the factory ones.
-        const CameraCredentials defaults = DefaultCameraCredentials();
+        const CameraCredentials& defaults = task.defaultCredentials;
         result =
             requests.UploadConfiguration(defaults.userName, defaults.password, url, config, answer);
     }
@@ -80,13 +80,13 @@ void UploadWorker(UpgradeTask& task, CameraRequests& requests) {
         requests.UploadFirmwareImage(task.userName, task.password, url, imagePath, answer);
 }
 
-int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
-                             CameraRequests& requests) {
+void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
+                              CameraRequests& requests) {
     UpgradeTask& task = *taskRef;
     UpgradeSteps steps(task, clock);
     if (!steps.FirstRequest(requests, FIRST_CHECK_TIMEOUT_MS,
                             QStringLiteral("/cgi-bin/system.cgi")))
-        return 1;
+        return;
     steps.StartBudget(task.family74xR ? IMAGE_BUDGET_74XR : IMAGE_BUDGET,
                       PREPARATION_BUDGET + CONFIGURATION_BUDGET);
 
@@ -94,17 +94,17 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
     task.result = SaveConfiguration(task, requests, savedConfig);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_BEFORE_UPLOAD);
-        return 1;
+        return;
     }
     steps.SpendBudget(PREPARATION_BUDGET);
     steps.ProgressNotice(steps.BudgetLeft());
 
     const int uploadWindow = task.family74xR ? UPLOAD_WINDOW_74XR : UPLOAD_WINDOW;
-    if (!steps.InstallImages([&] { UploadWorker(task, requests); }, uploadWindow)) return 1;
+    if (!steps.InstallImages([&] { UploadWorker(task, requests); }, uploadWindow)) return;
     if (!task.BackOnline()) {
         task.result = task.NotBackResult();
         steps.Finish();
-        return 1;
+        return;
     }
     // Judged now, reported only after the restore: the camera keeps its settings either way.
     const int firmwareVerdict = steps.ConfirmFirmware(requests);
@@ -112,19 +112,18 @@ int StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock
     task.result = EnablePlainHttp(task, requests);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);
-        return 1;
+        return;
     }
     // A configuration saved under the old model name goes back under the new one.
-    savedConfig.replace(QStringLiteral("KX-211R"), QStringLiteral("KX-210K"));
+    savedConfig.replace(QLatin1String(REPLACED_MODEL), QLatin1String(REPLACING_MODEL));
     task.result = RestoreConfiguration(task, requests, savedConfig);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);
-        return 1;
+        return;
     }
 
     // The phase clock keeps running from the last pause, so this wait is the shorter one.
     steps.RebootWait();
     task.result = task.BackOnline() ? firmwareVerdict : task.NotBackResult();
     steps.Finish();
-    return 1;
 }

@@ -1,11 +1,11 @@
 #include "upgrade/UpgradeManager.h"
 
+#include "camera/CameraView.h"
+#include "camera/UpgradeCameraControl.h"
 #include "platform/Trace.h"
 #include "upgrade/CameraRequests.h"
-#include "upgrade/CameraView.h"
 #include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/StandardUpgradeProcedure.h"
-#include "upgrade/UpgradeCameraControl.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeTask.h"
 #include "upgrade/UpgradeThreads.h"
@@ -21,28 +21,20 @@ UpgradeManager::~UpgradeManager() {
     // the views through this manager.
     noticesInFlight_.WaitIdle();
     std::lock_guard guard(lock_);
-    views_.clear();
-    cameraControls_.clear();
+    views_.Clear();
+    cameraControls_.Clear();
 }
 
-void UpgradeManager::AddView(CCameraView& view) {
-    std::lock_guard guard(lock_);
-    views_.push_back(&view);
-}
+void UpgradeManager::AddView(CCameraView& view) { views_.Add(&view); }
 
 void UpgradeManager::AddCameraControl(UpgradeCameraControl& cameraControl) {
-    std::lock_guard guard(lock_);
-    cameraControls_.push_back(&cameraControl);
+    cameraControls_.Add(&cameraControl);
 }
 
-std::vector<CCameraView*> UpgradeManager::Views() {
-    std::lock_guard guard(lock_);
-    return views_;
-}
+std::vector<CCameraView*> UpgradeManager::Views() { return views_.Snapshot(); }
 
 std::vector<UpgradeCameraControl*> UpgradeManager::CameraControls() {
-    std::lock_guard guard(lock_);
-    return cameraControls_;
+    return cameraControls_.Snapshot();
 }
 
 bool UpgradeManager::HasTask(const QString& key) const {
@@ -53,6 +45,12 @@ bool UpgradeManager::HasTask(const QString& key) const {
     return false;
 }
 
+void UpgradeManager::SetDefaultCredentials(const CameraCredentials& credentials) {
+    RegisterTraceSecret(credentials.password);
+    std::lock_guard guard(lock_);
+    defaultCredentials_ = credentials;
+}
+
 bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const QString& host,
                                 int port, const QString& userName, const QString& password,
                                 bool family74xR, bool speedDome, const QStringList& imageFiles,
@@ -61,6 +59,10 @@ bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
     auto task =
         std::make_shared<UpgradeTask>(key, CameraEndpoint{scheme, host, port}, userName, password,
                                       family74xR, speedDome, imageFiles, targetVersion);
+    {
+        std::lock_guard guard(lock_);
+        task->defaultCredentials = defaultCredentials_;
+    }
     // Before the lock: procedures take their task's attach lock first and then the manager's.
     task->Attach(this);
     std::lock_guard guard(lock_);
@@ -75,12 +77,12 @@ bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
     versionsAfterUpgrade_.erase(key);
     if (runningCount_ < MAX_RUNNING_UPGRADES) {
         if (!StartProcedure(task) && activeTasks_.isEmpty())
-            for (CCameraView* view : views_) view->OnAllUpgradesFinished();
+            for (CCameraView* view : views_.Snapshot()) view->OnAllUpgradesFinished();
         return true;
     }
     pendingTasks_.enqueue(task);
     // Delivered under the lock so that "Waiting" cannot overtake the task's own first notice.
-    for (CCameraView* view : views_) view->OnUpgradeNotice(key, NOTICE_PROGRESS, 0, 0, 0);
+    for (CCameraView* view : views_.Snapshot()) view->OnUpgradeNotice(key, NOTICE_PROGRESS, 0, 0, 0);
     return true;
 }
 
@@ -101,7 +103,7 @@ bool UpgradeManager::StartProcedure(const TaskRef& task) {
     Trace("RUVOzeverIriv - cannot start the upgrade thread of %s\n", qUtf8Printable(task->key));
     --runningCount_;
     activeTasks_.removeAll(task);
-    for (CCameraView* view : views_)
+    for (CCameraView* view : views_.Snapshot())
         view->OnUpgradeNotice(task->key, NOTICE_FINISHED, 0, 100, HTTP_FAILED);
     return false;
 }

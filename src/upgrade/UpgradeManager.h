@@ -9,6 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/UpgradeQueue.h"
+#include "discovery/CameraCredentials.h"
+#include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
 
 class CCameraView;
@@ -20,7 +23,7 @@ class UpgradeTask;
 // Runs camera upgrades, at most MAX_RUNNING_UPGRADES procedure threads at once, and relays their
 // notices to the views. All operations may be called from any thread; the views must not call
 // DetachAll from inside a notice.
-class UpgradeManager {
+class UpgradeManager : public UpgradeQueue {
 public:
     explicit UpgradeManager(IClock& clock);
     UpgradeManager(IClock& clock, CameraRequests& requests);
@@ -30,24 +33,27 @@ public:
     UpgradeManager& operator=(const UpgradeManager&) = delete;
 
     // Registration at start-up, before any upgrade.
-    void AddView(CCameraView& view);
+    void AddView(CCameraView& view) override;
     void AddCameraControl(UpgradeCameraControl& cameraControl);
+    // The account a camera may have fallen back to after new firmware; the factory one until set.
+    void SetDefaultCredentials(const CameraCredentials& credentials);
 
     // `targetVersion` is the version of the last image, which the camera must report at the end.
     // Refused (false, with a trace line) while an upgrade of the same key is pending or running,
     // and after DetachAll.
     bool AddUpgrade(const QString& scheme, const QString& key, const QString& host, int port,
                     const QString& userName, const QString& password, bool family74xR,
-                    bool speedDome, const QStringList& imageFiles, const QString& targetVersion);
+                    bool speedDome, const QStringList& imageFiles,
+                    const QString& targetVersion) override;
     void Notify(const QString& key, int code, int seconds, int percent, int result);
     void RequestForget(const QString& key);
     void RequestRecheck(const QString& key);
     // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
     void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port,
-                          const QString& firmwareVersion = QString());
+                          const QString& firmwareVersion = QString()) override;
     // Two addresses claimed the camera's MAC address since it was forgotten: its task stops
     // waiting and ends with CAMERA_ADDRESS_CONFLICT, sending nothing more to either address.
-    void ReportCameraConflict(const QString& key);
+    void ReportCameraConflict(const QString& key) override;
     // The firmware version a camera reported after its last image (empty when none was read).
     void RecordVersionAfterUpgrade(const QString& key, const QString& version);
     QString VersionAfterUpgrade(const QString& key);
@@ -67,6 +73,7 @@ private:
 
     IClock& clock_;
     CameraRequests& requests_;
+    CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
 
     std::recursive_mutex lock_;
     int runningCount_ = 0;
@@ -74,7 +81,7 @@ private:
     QQueue<TaskRef> pendingTasks_;
     bool detached_ = false;
     std::map<QString, QString> versionsAfterUpgrade_;
-    std::vector<CCameraView*> views_;
-    std::vector<UpgradeCameraControl*> cameraControls_;
+    ListenerList<CCameraView> views_;
+    ListenerList<UpgradeCameraControl> cameraControls_;
     WorkerCount noticesInFlight_;
 };

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <thread>
 
-#include "camera/CameraProbes.h"
 #include "camera/VersionCompare.h"
+#include "discovery/CameraProbes.h"
 #include "platform/Clock.h"
 #include "upgrade/CameraRequests.h"
 #include "upgrade/UpgradeManager.h"

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "discovery/CameraCredentials.h"
 #include "net/ResultCodes.h"
 
 class UpgradeManager;
@@ -35,6 +36,8 @@ public:
     const bool speedDome;
     // The version of the last image: what the camera must report once the upgrade is done.
     const QString targetVersion;
+    // The account to try when the camera refuses the task's own after new firmware.
+    CameraCredentials defaultCredentials;
 
     // Local paths of the images still to install. The upload worker takes the front while the
     // procedure waits for it; nobody else touches the queue.

@@ -20,6 +20,7 @@
 #include "NetnsTestEnv.h"
 #include "app/Managers.h"
 #include "camera/CameraControl.h"
+#include "camera/CameraView.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraList.h"
@@ -31,7 +32,6 @@
 #include "platform/Trace.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
-#include "upgrade/CameraView.h"
 
 namespace {
 
@@ -96,7 +96,6 @@ protected:
         if (!ReadNetnsTestEnv(env, skip)) GTEST_SKIP() << skip.toStdString();
         ASSERT_GE(env.camAddresses.size(), FLEET) << "the harness must provide --cams 30";
         HttpInitialize();
-        SetFirmwareCaBundle(TestCertificates::Shared().CaFile());
         SetTraceFile(storage.File(QStringLiteral("trace.log")));
         for (const auto& image : std::vector<FirmwareServer::Image>{
                  {"QC-3120 Series", "QC-3120", "V2", "2.0.0", "qc3120_200.bin",
@@ -193,6 +192,7 @@ TEST_F(FleetUpgradeTest, MixedFleetEndsWithTheDocumentedCodes) {
     environment.searchAdapters = env.interfaceName;
     environment.clock = &clock;
     environment.connectivity = &online;
+    environment.firmwareCaBundle = TestCertificates::Shared().CaFile();
     Managers managers(environment);
     managers.AssembleManagers(&library, &page);
 

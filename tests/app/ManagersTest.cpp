@@ -4,6 +4,8 @@
 
 #include "FirmwareFakes.h"
 #include "app/Managers.h"
+#include "camera/CameraControl.h"
+#include "discovery/CSearch.h"
 #include "firmware/FirmwareControl.h"
 #include "firmware/FirmwareManager.h"
 #include "platform/Clock.h"
@@ -11,6 +13,15 @@
 #include "support/TempDir.h"
 
 namespace {
+
+// A search that sends nothing and remembers the account it was handed.
+class SilentSearch : public CSearch {
+public:
+    SilentSearch() : CSearch(QStringLiteral("silent"), SystemClock()) {}
+    ~SilentSearch() override { ShutDown(); }
+    bool Start() override { return true; }
+    void HandleReply(const ReplyBuffer&) override {}
+};
 
 class ManagersFixture : public ::testing::Test {
 protected:
@@ -68,6 +79,25 @@ TEST_F(ManagersFixture, ExitDeletesFiveManagersInOrderAndKeepsTheTicks) {
     QFile store(dir.File("firmware.xml"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(store.readAll().contains("Series=\"A\" Checked=\"1\""));
+}
+
+TEST_F(ManagersFixture, TheEnvironmentsCameraAccountReachesEverySearch) {
+    environment.cameraCredentials = {QStringLiteral("operator"), QStringLiteral("s3cret")};
+    Managers managers(environment);
+    managers.AssembleManagers(nullptr, nullptr);
+    std::vector<SilentSearch*> searches;
+    managers.CameraControls()->SetSearchFactory([&](bool) {
+        auto search = std::make_unique<SilentSearch>();
+        searches.push_back(search.get());
+        return search;
+    });
+    managers.CameraControls()->StartSearch();
+    ASSERT_EQ(searches.size(), 2u);
+    for (const SilentSearch* search : searches) {
+        EXPECT_EQ(search->DefaultCredentials().userName, QStringLiteral("operator"));
+        EXPECT_EQ(search->DefaultCredentials().password, QStringLiteral("s3cret"));
+    }
+    managers.StopManagers();
 }
 
 }  // namespace

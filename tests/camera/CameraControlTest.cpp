@@ -9,6 +9,7 @@
 #include "camera/CameraControl.h"
 #include "discovery/CSearch.h"
 #include "discovery/CameraList.h"
+#include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareTransport.h"

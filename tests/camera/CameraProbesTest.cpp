@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CamsimProcess.h"
-#include "camera/CameraProbes.h"
+#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"

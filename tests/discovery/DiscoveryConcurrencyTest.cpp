@@ -12,7 +12,6 @@
 #include "CamsimProcess.h"
 #include "SearchWait.h"
 #include "TestListener.h"
-#include "app/CameraCredentialStore.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "net/HttpRequests.h"
@@ -65,7 +64,6 @@ class HandlerThreadsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         HttpInitialize();
-        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
         QJsonArray fleet;
         for (int i = 0; i < 8; ++i) {
             fleet.append(

@@ -17,10 +17,9 @@
 #include "NetnsTestEnv.h"
 #include "SearchWait.h"
 #include "TestListener.h"
-#include "app/CameraCredentialStore.h"
-#include "camera/CameraProbes.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
+#include "discovery/CameraProbes.h"
 #include "net/HttpRequests.h"
 
 namespace {
@@ -99,7 +98,6 @@ protected:
     static void SetUpTestSuite() {
         if (!ReadNetnsTestEnv(env_, skipReason_)) return;
         HttpInitialize();
-        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
         if (env_.camAddresses.size() < 13 + MANY_DOMES) {
             skipReason_ = QStringLiteral("the harness must provide %1 camera addresses (--cams)")
                               .arg(13 + MANY_DOMES);

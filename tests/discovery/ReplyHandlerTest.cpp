@@ -8,7 +8,6 @@
 #include "CamsimProcess.h"
 #include "SearchWait.h"
 #include "TestListener.h"
-#include "app/CameraCredentialStore.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "net/HttpRequests.h"
@@ -29,7 +28,6 @@ class ReplyHandlerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         HttpInitialize();
-        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
         const QJsonArray fleet{
             Camera("02:00:00:00:00:01",
                    {{"modelName", "EQN-280R-Z30"}, {"firmwareVersion", "gk1.2.3NSA"}}),

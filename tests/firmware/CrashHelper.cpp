@@ -23,8 +23,8 @@ constexpr auto GIVE_UP = std::chrono::seconds(60);
 int Download(const QString& storage, const QString& serverUrl, const QString& caFile) {
     HttpInitialize();
     ClearProxyEnvironment();
-    SetFirmwareCaBundle(caFile);
-    FirmwareLibrary lib(storage, serverUrl, SystemClock());
+    FirmwareLibrary lib(storage, serverUrl, SystemClock(), HttpFirmwareTransport::TIMEOUT_MS,
+                        caFile);
     if (!lib.LoadAndCheck()) return 2;
     for (const FirmwareSeries& series : lib.firmware.Series())
         lib.control.DownloadSeries(series.Name);

@@ -32,10 +32,11 @@ public:
 class FirmwareControlTest : public StoreFixture {
 protected:
     void SetUp() override {
-        SetMessagePump([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         Make(QStringLiteral("http://fw.test"));
         downloads = std::make_unique<DownloadManager>(transport, clock, offline);
         control = std::make_unique<FirmwareControl>(disk, clock);
+        control->SetMessagePump(
+            [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         control->SetDownloadManager(downloads.get());
         control->SetFirmwareManager(manager.get());
         downloads->SetFirmwareControl(control.get());
@@ -47,7 +48,6 @@ protected:
         control->StopAll();
         control.reset();
         downloads.reset();
-        SetMessagePump(nullptr);
     }
     // Series A: a stored, verified image and a record whose image is still missing.
     void StoreOneOfTwo() {

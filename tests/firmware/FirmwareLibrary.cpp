@@ -5,8 +5,8 @@
 #include "platform/Clock.h"
 
 FirmwareLibrary::FirmwareLibrary(const QString& storageFolder, const QString& serverUrl,
-                                 IClock& waits, int timeoutMs)
-    : transport(SystemClock(), timeoutMs),
+                                 IClock& waits, int timeoutMs, const QString& caBundle)
+    : transport(SystemClock(), caBundle, timeoutMs),
       firmware(storageFolder, serverUrl, connectivity, transport),
       downloads(transport, waits, offline),
       control(disk, waits) {

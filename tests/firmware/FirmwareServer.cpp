@@ -7,7 +7,6 @@
 FirmwareServer::FirmwareServer() : http_(TestCertificates::Shared().Trusted()) {
     HttpInitialize();
     ClearProxyEnvironment();
-    SetFirmwareCaBundle(TestCertificates::Shared().CaFile());
     PublishCatalogue();
 }
 

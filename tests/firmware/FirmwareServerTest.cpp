@@ -169,7 +169,7 @@ TEST_F(FirmwareServerTest, ImageIsDownloadedOnlyFromAServerWithAValidCertificate
         {"expired", TestCertificates::Shared().Expired(), HTTP_FAILED},
         {"wrong name", TestCertificates::Shared().WrongName(), HTTP_FAILED},
     };
-    HttpFirmwareTransport transport(fast, 2000);
+    HttpFirmwareTransport transport(fast, TestCertificates::Shared().CaFile(), 2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);

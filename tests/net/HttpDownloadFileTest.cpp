@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "firmware/DownloadItem.h"
-#include "net/HttpDownload.h"
+#include "firmware/HttpDownload.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
 #include "support/TempDir.h"

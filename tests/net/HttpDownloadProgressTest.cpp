@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "firmware/DownloadItem.h"
+#include "firmware/HttpDownload.h"
 #include "net/DownloadProgressOwner.h"
-#include "net/HttpDownload.h"
 #include "support/ManualClock.h"
 
 namespace {

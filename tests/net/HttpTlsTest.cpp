@@ -17,11 +17,9 @@ struct CertCase {
     int verifiedCode;  // HttpFetch with verifyCertificate true, the test CA trusted
 };
 
-class HttpTls : public testing::TestWithParam<CertCase> {
-protected:
-    void SetUp() override { SetFirmwareCaBundle(TestCertificates::Shared().CaFile()); }
-    void TearDown() override { SetFirmwareCaBundle({}); }
-};
+class HttpTls : public testing::TestWithParam<CertCase> {};
+
+QString TestCa() { return TestCertificates::Shared().CaFile(); }
 
 TEST_P(HttpTls, VerifiedForTheFirmwareServerToleratedForCameras) {
     const CertCase c = GetParam();
@@ -31,7 +29,8 @@ TEST_P(HttpTls, VerifiedForTheFirmwareServerToleratedForCameras) {
 
     CHTTPBase sink;
     QString verified = QStringLiteral("before");
-    EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, url, verified, true), c.verifiedCode);
+    EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, url, verified, true, false, TestCa()),
+              c.verifiedCode);
     EXPECT_EQ(verified, c.verifiedCode == HTTP_OK ? QStringLiteral("over tls") : "before");
 
     QString camera;
@@ -53,7 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpTlsTrust, WithoutTheCaBundleTheTestCaIsUnknown) {
-    SetFirmwareCaBundle({});
     TestHttpServer server(TestCertificates::Shared().Trusted());
     server.Serve("/x", "over tls");
     CHTTPBase sink;
@@ -62,19 +60,18 @@ TEST(HttpTlsTrust, WithoutTheCaBundleTheTestCaIsUnknown) {
 }
 
 TEST(HttpTlsTrust, VerifiedRequestIsNotRedirectedToPlainHttp) {
-    SetFirmwareCaBundle(TestCertificates::Shared().CaFile());
     TestHttpServer plain;
     plain.Serve("/x", "plain");
     TestHttpServer server(TestCertificates::Shared().Trusted());
     server.Redirect("/x", plain.Url("/x").toStdString());
     CHTTPBase sink;
     QString text;
-    EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/x"), text, true), HTTP_FAILED);
+    EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/x"), text, true, false, TestCa()),
+              HTTP_FAILED);
     EXPECT_TRUE(plain.Requests().empty());
     // A camera request may follow it.
     EXPECT_EQ(HttpFetch(kTimeoutMs, sink, {}, {}, server.Url("/x"), text, false), HTTP_OK);
     EXPECT_EQ(text, QStringLiteral("plain"));
-    SetFirmwareCaBundle({});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ struct TlsFiles {
 };
 
 // Certificates made at test time (EC P-256, OpenSSL API), written into a folder:
-// - a test CA (CaFile) that a verified request is told to trust (SetFirmwareCaBundle);
+// - a test CA (CaFile) that a verified request is told to trust (its CA bundle);
 // - Trusted(): signed by the CA for "localhost" and 127.0.0.1, valid now: passes verification;
 // - SelfSigned(): "localhost"/127.0.0.1 but signed by itself (unknown CA);
 // - Expired(): signed by the CA, for "localhost"/127.0.0.1, expired yesterday;

@@ -1,44 +1,12 @@
 #include "support/TestHttpAuth.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <map>
+
+#include "camsim/DigestParameters.h"
 
 namespace {
 
 constexpr char kRealm[] = "FUT test";
-
-std::string Md5Hex(const std::string& text) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-        .toHex()
-        .toStdString();
-}
-
-// The name=value pairs of a Digest Authorization header; quotes removed.
-std::map<std::string, std::string> DigestParameters(const std::string& header) {
-    std::map<std::string, std::string> parameters;
-    size_t at = header.find(' ');
-    while (at != std::string::npos && at < header.size()) {
-        while (at < header.size() && (header[at] == ' ' || header[at] == ',')) ++at;
-        const size_t equals = header.find('=', at);
-        if (equals == std::string::npos) break;
-        const std::string name = header.substr(at, equals - at);
-        std::string value;
-        at = equals + 1;
-        if (at < header.size() && header[at] == '"') {
-            const size_t close = header.find('"', at + 1);
-            if (close == std::string::npos) break;
-            value = header.substr(at + 1, close - at - 1);
-            at = close + 1;
-        } else {
-            const size_t comma = header.find(',', at);
-            value = header.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            at = comma;
-        }
-        parameters[name] = value;
-    }
-    return parameters;
-}
 
 bool DigestMatches(const std::string& header, const std::string& method, const std::string& user,
                    const std::string& password, const std::string& nonce) {
@@ -46,9 +14,9 @@ bool DigestMatches(const std::string& header, const std::string& method, const s
     if (parameters["username"] != user || parameters["nonce"] != nonce ||
         parameters["realm"] != kRealm || parameters["qop"] != "auth")
         return false;
-    const std::string ha1 = Md5Hex(user + ":" + kRealm + ":" + password);
-    const std::string ha2 = Md5Hex(method + ":" + parameters["uri"]);
-    const std::string expected = Md5Hex(ha1 + ":" + nonce + ":" + parameters["nc"] + ":" +
+    const std::string ha1 = DigestMd5Hex(user + ":" + kRealm + ":" + password);
+    const std::string ha2 = DigestMd5Hex(method + ":" + parameters["uri"]);
+    const std::string expected = DigestMd5Hex(ha1 + ":" + nonce + ":" + parameters["nc"] + ":" +
                                         parameters["cnonce"] + ":auth:" + ha2);
     return parameters["response"] == expected;
 }

@@ -25,7 +25,8 @@
 #include "FirmwareServer.h"
 #include "NetnsTestEnv.h"
 #include "WindowShot.h"
-#include "app/CameraCredentialStore.h"
+#include "support/TestCertificates.h"
+#include "app/FrontEndStart.h"
 #include "app/FrontEndClock.h"
 #include "app/Settings.h"
 #include "firmware/FirmwareXml.h"
@@ -155,20 +156,16 @@ private Q_SLOTS:
                             server.BaseUrl());
         SettingsStore settings(*backend);
         SetTraceFile(storage.File(QStringLiteral("trace.log")));
-        CameraCredentialStore credentials(settings);
-        SetDefaultCameraCredentials(credentials.Load());
-
         // The window as the program starts it, on a desktop with a notification area.
         WindowEnvironment environment;
+        environment.managers = ManagerEnvironmentFromSettings(settings);
+        environment.managers.firmwareCaBundle = TestCertificates::Shared().CaFile();
         environment.settings = &settings;
         environment.controller = settings.ReadControllerSettings();
         environment.controller.LanguageId = 9;
         environment.timeScale = FrontEndTimeScale();
         environment.trayAvailable = true;
         environment.managers.storageFolder = storage.Path();
-        environment.managers.serverUrl = settings.ServerUrl();
-        environment.managers.searchAdapters = settings.SearchAdapters();
-        environment.managers.clock = &FrontEndClock();
         environment.managers.connectivity = &SystemConnectivity();
         QVERIFY(environment.timeScale > 1);
         QVERIFY2(SystemConnectivity().IsConnected(), "the tool namespace needs its default route");

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "upgrade/UpgradeCameraControl.h"
+#include "camera/UpgradeCameraControl.h"
 
 class CamsimProcess;
 class UpgradeManager;

@@ -12,7 +12,6 @@
 #include "CamsimProcess.h"
 #include "StoredImageFile.h"
 #include "UpgradeFakes.h"
-#include "app/CameraCredentialStore.h"
 #include "net/HttpRequests.h"
 #include "platform/Clock.h"
 #include "support/TempDir.h"
@@ -79,12 +78,10 @@ protected:
     void SetUp() override {
         manager.AddView(view);
         manager.AddCameraControl(control);
-        savedDefaults = DefaultCameraCredentials();
-        SetDefaultCameraCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
+        manager.SetDefaultCredentials({QStringLiteral("admin"), QStringLiteral("tovqe")});
     }
     void TearDown() override {
         EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
-        SetDefaultCameraCredentials(savedDefaults);
     }
 
     // A stored image the simulated camera accepts, announcing `version`.
@@ -115,7 +112,6 @@ protected:
     RecordingView view{log};
     UpgradeManager manager{clock};
     CamsimCameraControl control{manager, *camsim};
-    CameraCredentials savedDefaults;
 };
 
 TEST_F(UpgradeCamsimTest, StandardCameraIsUpgradedAndGetsItsConfigurationBack) {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/CameraView.h"
+#include "camera/UpgradeCameraControl.h"
 #include "upgrade/CameraRequests.h"
-#include "upgrade/CameraView.h"
-#include "upgrade/UpgradeCameraControl.h"
 
 class IClock;
 class UpgradeManager;

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "UpgradeFakes.h"
-#include "app/CameraCredentialStore.h"
 #include "platform/Clock.h"
 #include "support/ManualClock.h"
 #include "upgrade/UpgradeManager.h"
@@ -14,6 +13,8 @@
 namespace {
 
 const QString kKey = QStringLiteral("cam");
+// The account the camera falls back to after new firmware, as the start-up read it.
+const CameraCredentials FACTORY{QStringLiteral("factory"), QStringLiteral("factory-pw")};
 
 struct TaskSpec {
     QString scheme = QStringLiteral("http");
@@ -34,6 +35,7 @@ protected:
             : manager(clock, camera), control(manager, log) {
             manager.AddView(view);
             manager.AddCameraControl(control);
+            manager.SetDefaultCredentials(FACTORY);
         }
         ScriptedCamera camera;
         UpgradeManager manager;
@@ -43,8 +45,7 @@ protected:
     void SetUp() override {
         manager.AddView(view);
         manager.AddCameraControl(control);
-        savedDefaults = DefaultCameraCredentials();
-        SetDefaultCameraCredentials({QStringLiteral("factory"), QStringLiteral("factory-pw")});
+        manager.SetDefaultCredentials(FACTORY);
         // By default the camera comes back where it was, running the version it was given.
         control.SetReturnAddress(kKey, QStringLiteral("http"), kKey, 80);
         camera.OnCall(CameraCall::Fetch, QStringLiteral("group=Properties"), -1, 0,
@@ -52,7 +53,6 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(WaitForUpgradeThreads(std::chrono::seconds(30)));
-        SetDefaultCameraCredentials(savedDefaults);
     }
 
     // Runs one task to its final notice and returns that notice.
@@ -70,7 +70,6 @@ protected:
     ScriptedCamera camera;
     UpgradeManager manager{clock, camera};
     FakeCameraControl control{manager, log};
-    CameraCredentials savedDefaults;
 };
 
 TEST_F(UpgradeProcedureTest, OrdinaryCameraWithOneImage) {

@@ -3,46 +3,11 @@
 #include <httplib.h>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <map>
+
+#include "DigestParameters.h"
 
 namespace camsim {
-namespace {
-
-std::string Md5Hex(const std::string& text) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
-        .toHex()
-        .toStdString();
-}
-
-// key=value and key="value" pairs of a Digest header, after the scheme word.
-std::map<std::string, std::string> DigestFields(const std::string& header) {
-    std::map<std::string, std::string> fields;
-    size_t i = header.find(' ');
-    while (i != std::string::npos && i < header.size()) {
-        while (i < header.size() && (header[i] == ' ' || header[i] == ',')) ++i;
-        const size_t equals = header.find('=', i);
-        if (equals == std::string::npos) break;
-        const std::string key = header.substr(i, equals - i);
-        std::string value;
-        i = equals + 1;
-        if (i < header.size() && header[i] == '"') {
-            const size_t close = header.find('"', i + 1);
-            if (close == std::string::npos) break;
-            value = header.substr(i + 1, close - i - 1);
-            i = close + 1;
-        } else {
-            const size_t comma = header.find(',', i);
-            value = header.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-            i = comma;
-        }
-        fields[key] = value;
-    }
-    return fields;
-}
-
-}  // namespace
 
 HttpAuth::HttpAuth() {
     nonce_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16).toStdString();
@@ -78,19 +43,19 @@ bool HttpAuth::CheckBasic(const CameraConfig& camera, const std::string& header)
 bool HttpAuth::CheckDigest(const CameraConfig& camera, const httplib::Request& request,
                            const std::string& header) const {
     if (header.compare(0, 7, "Digest ") != 0) return false;
-    auto fields = DigestFields(header);
+    auto fields = DigestParameters(header);
     if (fields["username"] != camera.user || fields["realm"] != REALM || fields["nonce"] != nonce_)
         return false;
     const std::string uri = fields["uri"];
     if (uri.compare(0, request.path.size(), request.path) != 0) return false;
-    const std::string ha1 = Md5Hex(camera.user + ":" + REALM + ":" + camera.password);
-    const std::string ha2 = Md5Hex(request.method + ":" + uri);
+    const std::string ha1 = DigestMd5Hex(camera.user + ":" + REALM + ":" + camera.password);
+    const std::string ha2 = DigestMd5Hex(request.method + ":" + uri);
     std::string expected;
     if (fields["qop"] == "auth")
-        expected = Md5Hex(ha1 + ":" + nonce_ + ":" + fields["nc"] + ":" + fields["cnonce"] +
+        expected = DigestMd5Hex(ha1 + ":" + nonce_ + ":" + fields["nc"] + ":" + fields["cnonce"] +
                           ":auth:" + ha2);
     else
-        expected = Md5Hex(ha1 + ":" + nonce_ + ":" + ha2);
+        expected = DigestMd5Hex(ha1 + ":" + nonce_ + ":" + ha2);
     return fields["response"] == expected;
 }
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 
@@ -19,7 +20,6 @@
 #include "camera/CameraControl.h"
 #include "platform/Clock.h"
 #include "platform/Connectivity.h"
-#include "platform/MessagePump.h"
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CskPicture.h"
@@ -76,6 +76,17 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     optionPage_ = new OptionsPage(this, *this);
     optionPage_->hide();
 
+    // The deletions of the exit sequence wait for worker threads; the window, hidden by then,
+    // keeps its events flowing. Earlier waits only sleep.
+    env_.managers.messagePump = [this](int ms) {
+        if (!exited_) {
+            QThread::msleep(static_cast<unsigned long>(ms));
+            return;
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     managers_ = std::make_unique<Managers>(env_.managers);
     managers_->AssembleManagers(downloadPage_, upgradePage_);
     managers_->CameraControls()->SetSearchFactory(searches_.Factory());
@@ -460,13 +471,6 @@ void MainWindow::RunExitSequence() {
     for (QTimer& timer : timers_) timer.stop();
     hide();
     tray_->hide();
-    // The deletions wait for worker threads; the window, hidden, keeps its events flowing.
-    SetMessagePump([](int ms) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    });
     downloadPage_->SaveSelection();
     managers_->RunExitSequence();
-    SetMessagePump(nullptr);
 }

@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "app/UpgradePageState.h"
+#include "camera/CameraView.h"
 #include "ui/window/PageWidgets.h"
-#include "upgrade/CameraView.h"
 
 class CBasicListCtrl;
 class CameraControl;

@@ -7,8 +7,8 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
-#include "app/CameraCredentialStore.h"
 #include "app/FrontEndClock.h"
+#include "app/FrontEndStart.h"
 #include "app/ProcessStart.h"
 #include "app/ServerNotice.h"
 #include "app/Settings.h"
@@ -45,11 +45,9 @@ int main(int argc, char* argv[]) {
 
     const QString storage = settings.StorageFolder();
     SetTraceFile(storage + QLatin1Char('/') + QLatin1StringView(TRACE_LOG_NAME));
-    SetFirmwareCaBundle(settings.FirmwareCaBundle());
-    CameraCredentialStore credentials(settings);
-    SetDefaultCameraCredentials(credentials.Load());
 
     WindowEnvironment environment;
+    environment.managers = ManagerEnvironmentFromSettings(settings);
     environment.settings = &settings;
     environment.controller = settings.ReadControllerSettings();
     // No installer writes the language on this platform: without a stored one, the desktop's.
@@ -60,10 +58,6 @@ int main(int argc, char* argv[]) {
     environment.startedAtLogon = start.startedAtLogon;
     environment.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     environment.timeScale = FrontEndTimeScale();
-    environment.managers.storageFolder = storage;
-    environment.managers.serverUrl = settings.ServerUrl();
-    environment.managers.searchAdapters = settings.SearchAdapters();
-    environment.managers.clock = &FrontEndClock();
     environment.managers.connectivity = &SystemConnectivity();
     // Without a notification area the log-on start shows the window minimised instead.
     if (environment.startedAtLogon && !environment.trayAvailable)

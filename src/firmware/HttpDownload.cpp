@@ -1,6 +1,5 @@
-#include "net/HttpDownload.h"
+#include "firmware/HttpDownload.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -25,11 +24,10 @@ bool ResumablePart(const QString& path, int64_t& fileSize, uint32_t& announced) 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     fileSize = file.size();
-    uchar prefix[kPrefixBytes] = {0, 0, 0, 0};
-    file.read(reinterpret_cast<char*>(prefix), kPrefixBytes);
+    const auto prefix = ReadLengthPrefix(file);
     file.close();
-    announced = qFromLittleEndian<quint32>(prefix);
-    if (fileSize >= kPrefixBytes && fileSize - kPrefixBytes < int64_t{announced}) return true;
+    announced = prefix.value_or(0);
+    if (prefix && fileSize - kPrefixBytes < int64_t{announced}) return true;
     QFile::remove(path);
     return false;
 }
@@ -87,9 +85,7 @@ bool CHTTPDownload::OpenFresh(uint32_t contentLength) {
                           : std::min<int64_t>(2 * catalogueSize + kUnannouncedSlackBytes,
                                               std::numeric_limits<uint32_t>::max());
     bodyBytes_ = 0;
-    uchar prefix[kPrefixBytes];
-    qToLittleEndian<quint32>(lengthKnown_ ? contentLength : 0, prefix);
-    return file_.write(reinterpret_cast<const char*>(prefix), kPrefixBytes) == kPrefixBytes;
+    return WriteLengthPrefix(file_, lengthKnown_ ? contentLength : 0);
 }
 
 void CHTTPDownload::Begin(const QString& target, uint32_t contentLength) {
@@ -133,10 +129,7 @@ void CHTTPDownload::End(QString&) {
     if (!file_.isOpen()) return;
     if (!lengthKnown_) {
         // Announced by nobody: the prefix states what arrived, so the file reads as complete.
-        uchar prefix[kPrefixBytes];
-        qToLittleEndian<quint32>(static_cast<quint32>(bodyBytes_), prefix);
-        if (!file_.seek(0) ||
-            file_.write(reinterpret_cast<const char*>(prefix), kPrefixBytes) != kPrefixBytes) {
+        if (!WriteLengthPrefix(file_, static_cast<uint32_t>(bodyBytes_))) {
             Refuse(HTTP_WRITE_FAILED, "cannot be written");
             return;
         }

@@ -1,4 +1,4 @@
-#include "app/DecimalText.h"
+#include "platform/DecimalText.h"
 
 #include <limits>
 

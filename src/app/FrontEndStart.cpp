@@ -1,0 +1,18 @@
+#include "app/FrontEndStart.h"
+
+#include "app/CameraCredentialStore.h"
+#include "app/FrontEndClock.h"
+#include "app/Settings.h"
+#include "platform/Trace.h"
+
+ManagerEnvironment ManagerEnvironmentFromSettings(SettingsStore& settings) {
+    ManagerEnvironment environment;
+    environment.storageFolder = settings.StorageFolder();
+    environment.serverUrl = settings.ServerUrl();
+    environment.searchAdapters = settings.SearchAdapters();
+    environment.firmwareCaBundle = settings.FirmwareCaBundle();
+    environment.cameraCredentials = CameraCredentialStore(settings).Load();
+    RegisterTraceSecret(environment.cameraCredentials.password);
+    environment.clock = &FrontEndClock();
+    return environment;
+}
