@@ -28,12 +28,10 @@ void CQVBroadcastSearch::HandleReply(const ReplyBuffer& reply) {
     const QString text =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
     const uint32_t source = reply.source;
-    StartHandler([this, text, source] { return HandleReplyText(text, source); });
+    StartHandler(source, [this, text, source] { return HandleReplyText(text, source); });
 }
 
 HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t source) {
-    std::lock_guard guard(lock_);
-    if (ShuttingDown()) return HandlerOutcome::Dropped;
     CameraRecord built;
     // The address in the reply must be the one it came from: requests go nowhere else.
     if (source == 0 ||

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include "discovery/CBroadcastSearch.h"
 #include "platform/Clock.h"
 
@@ -18,6 +16,4 @@ public:
 
 private:
     HandlerOutcome HandleReplyText(const QString& text, uint32_t source);
-
-    std::mutex lock_;  // one reply handled at a time, probes included
 };

@@ -31,7 +31,7 @@ void CQVUPnPSearch::HandleReply(const ReplyBuffer& reply) {
     const QString location =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
     const uint32_t source = reply.source;
-    StartHandler([this, location, source] { return HandleLocation(location, source); });
+    StartHandler(source, [this, location, source] { return HandleLocation(location, source); });
 }
 
 namespace {
@@ -48,8 +48,6 @@ bool PointsAtSource(const QString& location, const QString& sourceText) {
 }  // namespace
 
 HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location, uint32_t source) {
-    std::lock_guard guard(lock_);
-    if (ShuttingDown()) return HandlerOutcome::Dropped;
     // Never the unspecified address; loopback cannot answer on the adapters searched.
     if (source == 0) return HandlerOutcome::Dropped;
     const QString sourceText = Ipv4Text(source);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include "discovery/CMulticastSearch.h"
 #include "platform/Clock.h"
 
@@ -31,5 +29,4 @@ private:
     const QByteArray groupAddress_;
     const int remotePort_;
     const int localPort_ = 0;  // any free port
-    std::mutex lock_;          // one answer handled at a time, requests included
 };

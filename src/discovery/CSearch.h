@@ -13,6 +13,7 @@
 #include "discovery/SearchTypes.h"
 
 #include "discovery/CameraRecord.h"
+#include "discovery/ReplyHandlerPool.h"
 
 class IClock;
 class UdpSocket;
@@ -22,7 +23,7 @@ struct CameraRecord;
 QString Ipv4Text(uint32_t address);
 
 // The data and machinery both searches share: listeners, filter, adapters, the stop flag, the
-// counted worker runs, the receive phase and the counted reply handler threads.
+// counted worker runs, the receive phase and the pool of reply handler threads.
 class CSearch : public ISearch {
 public:
     // Accepted replies waiting for or running a handler beyond this are dropped: a flood of
@@ -39,6 +40,10 @@ public:
     // (a few for a device of several parts), so a flood from one address ends here, long before
     // MAX_ANSWERS_PER_RUN of serialised handlers.
     static constexpr int MAX_ANSWERS_PER_ADDRESS = 16;
+    // Replies of different addresses handled at once. Handling is waiting on cameras, not
+    // computing: in bench/discovery 250 cameras were all found after 5.1 s with 8 threads,
+    // 2.7 s with 16, 1.6 s with 32 and 1.4 s with 64.
+    static constexpr int HANDLER_THREADS = 32;
 
     CSearch(const QString& name, IClock& clock);
     ~CSearch() override;
@@ -60,6 +65,8 @@ public:
     void SetTiming(const SearchTiming& timing);
     SearchTiming Timing() const;
     SearchStats Stats() const;
+    // How many replies of different addresses are handled at once (1: one after the other).
+    void SetHandlerThreads(int count) { handlerPool_.SetSize(count); }
     bool StopRequested() const { return stopFlag_.load(); }
 
     virtual int GetPassCount() const { return 2; }
@@ -77,8 +84,11 @@ protected:
     // Sleeps in steps of at most 100 ms; false when Stop came first.
     bool SleepUnlessStopped(int ms);
     void CountRequestSent();
-    // Runs `handler` on a counted thread of its own. The handler takes the concrete search's lock.
-    void StartHandler(std::function<HandlerOutcome()> handler);
+    // Runs `handler` on a thread of the handler pool, after the handlers of earlier replies from
+    // the same `source` address. Handlers of different addresses run side by side.
+    void StartHandler(uint32_t source, std::function<HandlerOutcome()> handler);
+    // One record at a time: the listeners (the camera list's merge) see the reports of one search
+    // one after the other, as if the handlers ran one at a time.
     void NotifyListeners(const CameraRecord& record);
     // Runs `handle` for the first answer of a run from `address` with this `answer` (what
     // identifies it); on Reported the record it filled goes to the listeners. A repeat within the
@@ -88,7 +98,7 @@ protected:
     HandlerOutcome HandleOnce(const QString& address, const QString& answer,
                               const std::function<HandlerOutcome(CameraRecord&)>& handle);
     // Called first by the most-derived destructor: stops every run and waits for the workers and
-    // the handler threads. Handlers still waiting for the lock then end without work.
+    // the handlers. Handlers still queued then end without work.
     void ShutDown();
     bool ShuttingDown() const { return shuttingDown_.load(); }
     IClock& Clock() const { return clock_; }
@@ -102,6 +112,7 @@ private:
     mutable std::mutex configLock_;  // tags, listeners, filter, adapters, limit, timing
     QList<uint32_t> tagList_;
     QList<ICameraFoundListener*> listenerList_;
+    std::mutex notifyLock_;  // held through each round of listener calls
     QStringList filterList_;
     QList<LocalAdapter> adapterList_;
     QStringList adapterLimit_;
@@ -119,4 +130,6 @@ private:
     std::condition_variable threadEnded_;
     int pendingHandlers_ = 0;
     SearchStats stats_;
+    // Last: destroyed first, after it waited for its threads.
+    ReplyHandlerPool handlerPool_{HANDLER_THREADS};
 };
