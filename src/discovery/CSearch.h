@@ -85,7 +85,10 @@ protected:
     bool SleepUnlessStopped(int ms);
     void CountRequestSent();
     // Runs `handler` on a thread of the handler pool, after the handlers of earlier replies from
-    // the same `source` address. Handlers of different addresses run side by side.
+    // the same `source` address. Handlers of different addresses run side by side. A reply that
+    // came during a run and still waits for a thread when every run has ended is refused: a flood
+    // of answers from many addresses cannot make a search outlast its runs by more than one
+    // round of request time-outs. A camera answers again at the next search.
     void StartHandler(uint32_t source, std::function<HandlerOutcome()> handler);
     // One record at a time: the listeners (the camera list's merge) see the reports of one search
     // one after the other, as if the handlers ran one at a time.
