@@ -28,17 +28,20 @@ void CQVBroadcastSearch::HandleReply(const ReplyBuffer& reply) {
     const QString text =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
     const uint32_t source = reply.source;
-    StartHandler(source, [this, text, source] { return HandleReplyText(text, source); });
+    StartHandler(source, [this, text, source](bool runEnded) {
+        return HandleReplyText(text, source, runEnded);
+    });
 }
 
-HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t source) {
+HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t source,
+                                                   bool runEnded) {
     CameraRecord built;
     // The address in the reply must be the one it came from: requests go nowhere else.
     if (source == 0 ||
         BroadcastWire::BuildRecord(text, built) != BroadcastWire::Verdict::Candidate ||
         !MatchesFilter(built.manufacturer) || built.host != Ipv4Text(source))
         return HandlerOutcome::Dropped;
-    return HandleOnce(built.host, built.macAddress, [&](CameraRecord& record) {
+    return HandleOnce(built.host, built.macAddress, runEnded, [&](CameraRecord& record) {
         record = built;
         if (record.announcedModel.contains(QString::fromLatin1(SPEED_DOME_MODEL),
                                            Qt::CaseInsensitive)) {

@@ -15,5 +15,5 @@ public:
     void HandleReply(const ReplyBuffer& reply) override;
 
 private:
-    HandlerOutcome HandleReplyText(const QString& text, uint32_t source);
+    HandlerOutcome HandleReplyText(const QString& text, uint32_t source, bool runEnded);
 };

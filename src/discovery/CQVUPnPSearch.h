@@ -22,7 +22,7 @@ protected:
     uint16_t LocalPort() const override { return static_cast<uint16_t>(localPort_); }
 
 private:
-    HandlerOutcome HandleLocation(const QString& location, uint32_t source);
+    HandlerOutcome HandleLocation(const QString& location, uint32_t source, bool runEnded);
     HandlerOutcome ReadCamera(const QString& location, const QString& sourceText,
                               CameraRecord& record);
 

@@ -27,7 +27,7 @@ QString Ipv4Text(uint32_t address);
 class CSearch : public ISearch {
 public:
     // Accepted replies waiting for or running a handler beyond this are dropped: a flood of
-    // datagrams must not exhaust the process's threads.
+    // datagrams must not fill the handler queue without end.
     static constexpr int MAX_PENDING_HANDLERS = 1024;
     static constexpr int RECEIVE_BUFFER_BYTES = 4096;
     static constexpr int REQUEST_BUFFER_BYTES = 1024;
@@ -38,12 +38,16 @@ public:
     static constexpr size_t MAX_ANSWERS_PER_RUN = 1024;
     // Distinct answers one run does HTTP work for from one address: a device has one description
     // (a few for a device of several parts), so a flood from one address ends here, long before
-    // MAX_ANSWERS_PER_RUN of serialised handlers.
+    // MAX_ANSWERS_PER_RUN of its handlers, which run one after the other.
     static constexpr int MAX_ANSWERS_PER_ADDRESS = 16;
     // Replies of different addresses handled at once. Handling is waiting on cameras, not
     // computing: in bench/discovery 250 cameras were all found after 5.1 s with 8 threads,
     // 2.7 s with 16, 1.6 s with 32 and 1.4 s with 64.
     static constexpr int HANDLER_THREADS = 32;
+    // New answers a search still handles after its runs have ended (two rounds of the pool): a
+    // camera whose answer came late in a run is not lost, while a flood of answers from many
+    // addresses cannot hold the search much past its runs.
+    static constexpr int MAX_ANSWERS_AFTER_RUNS = 2 * HANDLER_THREADS;
 
     CSearch(const QString& name, IClock& clock);
     ~CSearch() override;
@@ -85,11 +89,9 @@ protected:
     bool SleepUnlessStopped(int ms);
     void CountRequestSent();
     // Runs `handler` on a thread of the handler pool, after the handlers of earlier replies from
-    // the same `source` address. Handlers of different addresses run side by side. A reply that
-    // came during a run and still waits for a thread when every run has ended is refused: a flood
-    // of answers from many addresses cannot make a search outlast its runs by more than one
-    // round of request time-outs. A camera answers again at the next search.
-    void StartHandler(uint32_t source, std::function<HandlerOutcome()> handler);
+    // the same `source` address. Handlers of different addresses run side by side. The handler
+    // learns whether the reply came during a run that has ended by the time its turn came.
+    void StartHandler(uint32_t source, std::function<HandlerOutcome(bool runEnded)> handler);
     // One record at a time: the listeners (the camera list's merge) see the reports of one search
     // one after the other, as if the handlers ran one at a time.
     void NotifyListeners(const CameraRecord& record);
@@ -97,8 +99,9 @@ protected:
     // identifies it); on Reported the record it filled goes to the listeners. A repeat within the
     // run does no work again, yet its remembered record is reported once more: every answer is a
     // sighting. Past MAX_ANSWERS_PER_RUN, or MAX_ANSWERS_PER_ADDRESS from that address, new
-    // answers are dropped.
-    HandlerOutcome HandleOnce(const QString& address, const QString& answer,
+    // answers are dropped. New answers whose run has ended (`runEnded`) are refused past
+    // MAX_ANSWERS_AFTER_RUNS; the camera answers again at the next search.
+    HandlerOutcome HandleOnce(const QString& address, const QString& answer, bool runEnded,
                               const std::function<HandlerOutcome(CameraRecord&)>& handle);
     // Called first by the most-derived destructor: stops every run and waits for the workers and
     // the handlers. Handlers still queued then end without work.
@@ -128,6 +131,7 @@ private:
     std::mutex answersLock_;
     std::map<QString, std::optional<CameraRecord>> answers_;  // of the current run
     std::map<QString, int> answersPerAddress_;                // of the current run
+    int answersAfterRuns_ = 0;                                 // of the current run
 
     mutable std::mutex threadsLock_;  // pending handlers and stats; signals every thread end
     std::condition_variable threadEnded_;

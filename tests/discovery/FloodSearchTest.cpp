@@ -127,10 +127,12 @@ TEST(FloodSearchTest, FloodFromManyForgedAddressesEndsInTheNormalTimeWithoutDupl
     EXPECT_GT(flooded.broadcast.datagrams, FLOOD_PER_SEARCH);
     EXPECT_GT(flooded.upnp.datagrams, FLOOD_PER_SEARCH);
     EXPECT_GT(flooded.broadcast.handlersRefused + flooded.upnp.handlersRefused, FLOOD_PER_SEARCH);
-    // A receive phase lasts while answers come (2 s of flood per pass); after the runs, one
-    // round of the longest camera request (3 s) at most, not the 1,024 answers per run in turn.
-    EXPECT_LT(flooded.seconds - flooded.runsEnded, 3.5);
-    EXPECT_LT(flooded.seconds, 2 * normal.seconds);
+    // A receive phase lasts while answers come (2 s of flood per pass); after the runs, two
+    // rounds of the pool at most (each at most the longest camera request, 3 s), not the 1,024
+    // answers per run in turn.
+    EXPECT_LT(flooded.seconds - flooded.runsEnded, 6.5);
+    // The runs themselves last longer only by the flood's 2 s in each of the two passes.
+    EXPECT_LT(flooded.runsEnded, normal.runsEnded + 2 * 2.0 + 1.5);
 
     const QList<QString> keys = listener.List().OrderKeys();
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());

@@ -319,8 +319,14 @@ TEST_F(NetnsSearchTest, CameraListIsTheSameAsWithRepliesHandledOneAtATime) {
     ASSERT_TRUE(sharedDone_);
     ASSERT_TRUE(serialDone_);
     const auto sideBySide = ListContents(*list_);
+    const auto oneAtATime = ListContents(*serialList_);
     EXPECT_EQ(sideBySide.size(), static_cast<size_t>(7 + MANY_DOMES));
-    EXPECT_EQ(sideBySide, ListContents(*serialList_));
+    EXPECT_EQ(sideBySide.size(), oneAtATime.size());
+    for (const auto& [mac, fields] : sideBySide) {
+        auto serial = oneAtATime.find(mac);
+        ASSERT_NE(serial, oneAtATime.end()) << mac;
+        EXPECT_EQ(fields, serial->second);
+    }
 }
 
 TEST_F(NetnsSearchTest, ThirdPartyUpnpDeviceIsFetchedAndDropped) {
