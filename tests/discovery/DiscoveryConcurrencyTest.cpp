@@ -31,7 +31,7 @@ ReplyBuffer Reply(const QByteArray& text, uint32_t source = LOOPBACK) {
     return reply;
 }
 
-uint32_t CameraAddress(int index) { return 0x7F000100u + static_cast<uint32_t>(index) + 1; }
+uint32_t CameraAddress(int index) { return 0x7F000200u + static_cast<uint32_t>(index) + 1; }
 
 TEST(CameraListThreads, ConcurrentReportsLookupsAndResets) {
     // On the heap: std::mutex has a trivial destructor, so ThreadSanitizer would carry this lock's
