@@ -70,7 +70,8 @@ bool Finished(const CSearch& search) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: discovery_bench EXPECTED_CAMERAS INTERFACE\n");
+        std::fprintf(stderr,
+                     "usage: discovery_bench EXPECTED_CAMERAS INTERFACE [HANDLER_THREADS]\n");
         return 2;
     }
     if (qEnvironmentVariable("FUT_NETNS_TOOL").isEmpty()) {
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int expected = QString::fromLocal8Bit(argv[1]).toInt();
+    const int handlerThreads =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : CSearch::HANDLER_THREADS;
     HttpInitialize();
 
     const Clock::time_point start = Clock::now();
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
             search->AddListener(&listener);
             search->SetFilter({QStringLiteral("Quorvane")});
             search->SetAdapterLimit(QString::fromLocal8Bit(argv[2]));
+            search->SetHandlerThreads(handlerThreads);
         }
         upnp.Start();
         broadcast.Start();
@@ -116,9 +120,9 @@ int main(int argc, char** argv) {
     const double lastReply =
         std::max(seconds(broadcastStats.lastDatagramMs), seconds(upnpStats.lastDatagramMs));
     const double floor = lastReply + 2.0;
-    std::printf("cameras %d/%d  reports %d  replies broadcast %d upnp %d\n", listener.Cameras(),
-                expected, listener.Reports(), broadcastStats.repliesAccepted,
-                upnpStats.repliesAccepted);
+    std::printf("handler threads %d  cameras %d/%d  reports %d  replies broadcast %d upnp %d\n",
+                handlerThreads, listener.Cameras(), expected, listener.Reports(),
+                broadcastStats.repliesAccepted, upnpStats.repliesAccepted);
     std::printf(
         "all found %.2f s  runs ended %.2f s  last reply %.2f s  floor %.2f s  "
         "ended/floor %.2f  cpu %.2f s\n",

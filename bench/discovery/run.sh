@@ -4,6 +4,7 @@
 # scripts/netns/netns.sh and prints the time until every camera reached the listener, the run
 # time against the protocol's floor (last reply + 2 s quiet phase) and the CPU time.
 #   bench/discovery/run.sh [BUILD_DIR] [SIZES...]      (root; default build/ and 10 100 250)
+# HANDLER_THREADS=N in the environment sets the searches' handler threads (default: the built-in).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
@@ -20,5 +21,5 @@ for n in "${sizes[@]}"; do
   echo "== $n cameras"
   scripts/netns/netns.sh run --cams "$n" \
     --cam-cmd "exec '$camsim' --fleet '$work/fleet-$n.json' --ready-file \"\$FUT_NETNS_READY\" 2>/dev/null" \
-    -- "$bench" "$n" eth0
+    -- "$bench" "$n" eth0 ${HANDLER_THREADS:+"$HANDLER_THREADS"}
 done

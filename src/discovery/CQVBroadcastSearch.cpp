@@ -27,19 +27,20 @@ void CQVBroadcastSearch::HandleReply(const ReplyBuffer& reply) {
     const QString text =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
     const uint32_t source = reply.source;
-    StartHandler([this, text, source] { return HandleReplyText(text, source); });
+    StartHandler(source, [this, text, source](bool runEnded) {
+        return HandleReplyText(text, source, runEnded);
+    });
 }
 
-HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t source) {
-    std::lock_guard guard(lock_);
-    if (ShuttingDown()) return HandlerOutcome::Dropped;
+HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t source,
+                                                   bool runEnded) {
     CameraRecord built;
     // The address in the reply must be the one it came from: requests go nowhere else.
     if (source == 0 ||
         BroadcastWire::BuildRecord(text, built) != BroadcastWire::Verdict::Candidate ||
         !MatchesFilter(built.manufacturer) || built.host != Ipv4Text(source))
         return HandlerOutcome::Dropped;
-    return HandleOnce(built.host, built.macAddress, [&](CameraRecord& record) {
+    return HandleOnce(built.host, built.macAddress, runEnded, [&](CameraRecord& record) {
         record = built;
         if (IsSpeedDome(record.announcedModel)) {
             const CameraCredentials defaults = DefaultCredentials();

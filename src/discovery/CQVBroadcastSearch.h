@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include "discovery/CBroadcastSearch.h"
 #include "platform/Clock.h"
 
@@ -17,7 +15,5 @@ public:
     void HandleReply(const ReplyBuffer& reply) override;
 
 private:
-    HandlerOutcome HandleReplyText(const QString& text, uint32_t source);
-
-    std::mutex lock_;  // one reply handled at a time, probes included
+    HandlerOutcome HandleReplyText(const QString& text, uint32_t source, bool runEnded);
 };

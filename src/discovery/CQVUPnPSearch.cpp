@@ -30,7 +30,9 @@ void CQVUPnPSearch::HandleReply(const ReplyBuffer& reply) {
     const QString location =
         QString::fromUtf8(reply.bytes.data(), strnlen(reply.bytes.data(), reply.bytes.size()));
     const uint32_t source = reply.source;
-    StartHandler([this, location, source] { return HandleLocation(location, source); });
+    StartHandler(source, [this, location, source](bool runEnded) {
+        return HandleLocation(location, source, runEnded);
+    });
 }
 
 namespace {
@@ -46,14 +48,13 @@ bool PointsAtSource(const QString& location, const QString& sourceText) {
 
 }  // namespace
 
-HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location, uint32_t source) {
-    std::lock_guard guard(lock_);
-    if (ShuttingDown()) return HandlerOutcome::Dropped;
+HandlerOutcome CQVUPnPSearch::HandleLocation(const QString& location, uint32_t source,
+                                             bool runEnded) {
     // Never the unspecified address; loopback cannot answer on the adapters searched.
     if (source == 0) return HandlerOutcome::Dropped;
     const QString sourceText = Ipv4Text(source);
     if (!PointsAtSource(location, sourceText)) return HandlerOutcome::Dropped;
-    return HandleOnce(sourceText, location, [&](CameraRecord& record) {
+    return HandleOnce(sourceText, location, runEnded, [&](CameraRecord& record) {
         return ReadCamera(location, sourceText, record);
     });
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include "discovery/CMulticastSearch.h"
 #include "platform/Clock.h"
 
@@ -24,12 +22,11 @@ protected:
     uint16_t LocalPort() const override { return static_cast<uint16_t>(localPort_); }
 
 private:
-    HandlerOutcome HandleLocation(const QString& location, uint32_t source);
+    HandlerOutcome HandleLocation(const QString& location, uint32_t source, bool runEnded);
     HandlerOutcome ReadCamera(const QString& location, const QString& sourceText,
                               CameraRecord& record);
 
     const QByteArray groupAddress_;
     const int remotePort_;
     const int localPort_ = 0;  // any free port
-    std::mutex lock_;          // one answer handled at a time, requests included
 };

@@ -15,6 +15,7 @@
 
 #include "discovery/CameraCredentials.h"
 #include "discovery/CameraRecord.h"
+#include "discovery/ReplyHandlerPool.h"
 
 class IClock;
 class UdpSocket;
@@ -24,11 +25,11 @@ struct CameraRecord;
 QString Ipv4Text(uint32_t address);
 
 // The data and machinery both searches share: listeners, filter, adapters, the stop flag, the
-// counted worker runs, the receive phase and the counted reply handler threads.
+// counted worker runs, the receive phase and the pool of reply handler threads.
 class CSearch : public ISearch {
 public:
     // Accepted replies waiting for or running a handler beyond this are dropped: a flood of
-    // datagrams must not exhaust the process's threads.
+    // datagrams must not fill the handler queue without end.
     static constexpr int MAX_PENDING_HANDLERS = 1024;
     static constexpr int RECEIVE_BUFFER_BYTES = 4096;
     static constexpr int REQUEST_BUFFER_BYTES = 1024;
@@ -39,8 +40,16 @@ public:
     static constexpr size_t MAX_ANSWERS_PER_RUN = 1024;
     // Distinct answers one run does HTTP work for from one address: a device has one description
     // (a few for a device of several parts), so a flood from one address ends here, long before
-    // MAX_ANSWERS_PER_RUN of serialised handlers.
+    // MAX_ANSWERS_PER_RUN of its handlers, which run one after the other.
     static constexpr int MAX_ANSWERS_PER_ADDRESS = 16;
+    // Replies of different addresses handled at once. Handling is waiting on cameras, not
+    // computing: in bench/discovery 250 cameras were all found after 5.1 s with 8 threads,
+    // 2.7 s with 16, 1.6 s with 32 and 1.4 s with 64.
+    static constexpr int HANDLER_THREADS = 32;
+    // New answers a search still handles after its runs have ended (two rounds of the pool): a
+    // camera whose answer came late in a run is not lost, while a flood of answers from many
+    // addresses cannot hold the search much past its runs.
+    static constexpr int MAX_ANSWERS_AFTER_RUNS = 2 * HANDLER_THREADS;
 
     CSearch(const QString& name, IClock& clock);
     ~CSearch() override;
@@ -65,6 +74,8 @@ public:
     void SetTiming(const SearchTiming& timing);
     SearchTiming Timing() const;
     SearchStats Stats() const;
+    // How many replies of different addresses are handled at once (1: one after the other).
+    void SetHandlerThreads(int count) { handlerPool_.SetSize(count); }
     bool StopRequested() const { return stopFlag_.load(); }
 
     virtual int GetPassCount() const { return 2; }
@@ -82,18 +93,23 @@ protected:
     // Sleeps in steps of at most 100 ms; false when Stop came first.
     bool SleepUnlessStopped(int ms);
     void CountRequestSent();
-    // Runs `handler` on a counted thread of its own. The handler takes the concrete search's lock.
-    void StartHandler(std::function<HandlerOutcome()> handler);
+    // Runs `handler` on a thread of the handler pool, after the handlers of earlier replies from
+    // the same `source` address. Handlers of different addresses run side by side. The handler
+    // learns whether the reply came during a run that has ended by the time its turn came.
+    void StartHandler(uint32_t source, std::function<HandlerOutcome(bool runEnded)> handler);
+    // One record at a time: the listeners (the camera list's merge) see the reports of one search
+    // one after the other, as if the handlers ran one at a time.
     void NotifyListeners(const CameraRecord& record);
     // Runs `handle` for the first answer of a run from `address` with this `answer` (what
     // identifies it); on Reported the record it filled goes to the listeners. A repeat within the
     // run does no work again, yet its remembered record is reported once more: every answer is a
     // sighting. Past MAX_ANSWERS_PER_RUN, or MAX_ANSWERS_PER_ADDRESS from that address, new
-    // answers are dropped.
-    HandlerOutcome HandleOnce(const QString& address, const QString& answer,
+    // answers are dropped. New answers whose run has ended (`runEnded`) are refused past
+    // MAX_ANSWERS_AFTER_RUNS; the camera answers again at the next search.
+    HandlerOutcome HandleOnce(const QString& address, const QString& answer, bool runEnded,
                               const std::function<HandlerOutcome(CameraRecord&)>& handle);
     // Called first by the most-derived destructor: stops every run and waits for the workers and
-    // the handler threads. Handlers still waiting for the lock then end without work.
+    // the handlers. Handlers still queued then end without work.
     void ShutDown();
     bool ShuttingDown() const { return shuttingDown_.load(); }
     IClock& Clock() const { return clock_; }
@@ -107,6 +123,7 @@ private:
     mutable std::mutex configLock_;  // tags, filter, adapters, limit, timing, account
     QList<uint32_t> tagList_;
     ListenerList<ICameraFoundListener> listenerList_;
+    std::mutex notifyLock_;  // held through each round of listener calls
     QStringList filterList_;
     QList<LocalAdapter> adapterList_;
     QStringList adapterLimit_;
@@ -120,9 +137,12 @@ private:
     std::mutex answersLock_;
     std::map<QString, std::optional<CameraRecord>> answers_;  // of the current run
     std::map<QString, int> answersPerAddress_;                // of the current run
+    int answersAfterRuns_ = 0;                                 // of the current run
 
     mutable std::mutex threadsLock_;  // pending handlers and stats; signals every thread end
     std::condition_variable threadEnded_;
     int pendingHandlers_ = 0;
     SearchStats stats_;
+    // Last: destroyed first, after it waited for its threads.
+    ReplyHandlerPool handlerPool_{HANDLER_THREADS};
 };

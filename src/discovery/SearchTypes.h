@@ -27,7 +27,9 @@ struct SearchStats {
     int requestsSent = 0;
     int datagrams = 0;
     int repliesAccepted = 0;
-    int handlersRefused = 0;  // accepted replies dropped because too many handlers were pending
+    // Accepted replies not handled: too many handlers were pending, or every run had ended
+    // before a handler thread was free for them.
+    int handlersRefused = 0;
     int fetchFailures = 0;    // the handler could not read what the reply pointed to
     int dropped = 0;          // the handler read the reply and its checks dropped it
     int reported = 0;         // cameras handed to the listeners
@@ -36,4 +38,5 @@ struct SearchStats {
 };
 
 // How one reply handling ended.
-enum class HandlerOutcome { Reported, Dropped, FetchFailed };
+// Refused: not handled at all (see SearchStats::handlersRefused).
+enum class HandlerOutcome { Reported, Dropped, FetchFailed, Refused };

@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "CamsimProcess.h"
@@ -93,6 +95,33 @@ bool AllHandled(const CSearch& search) {
            HandledReplies(search) == search.Stats().repliesAccepted;
 }
 
+// Every stored camera with every field but the time it was last seen, by MAC address.
+std::map<std::string, std::string> ListContents(const CameraList& list) {
+    std::map<std::string, std::string> contents;
+    for (const QString& key : list.OrderKeys()) {
+        CameraRecord r;
+        if (!list.FindCamera(key, &r)) continue;
+        const QStringList fields{r.name,
+                                 r.model,
+                                 r.announcedModel,
+                                 r.manufacturer,
+                                 r.firmwareVersion,
+                                 r.macAddress,
+                                 r.host,
+                                 r.userName,
+                                 r.password,
+                                 QString::number(r.useHttps),
+                                 QString::number(r.httpPort),
+                                 QString::number(r.httpsPort),
+                                 QString::number(r.selected),
+                                 QString::number(r.sightings),
+                                 QString::number(r.cgiReachable),
+                                 QString::number(r.addressConflict)};
+        contents[key.toStdString()] = fields.join(u'|').toStdString();
+    }
+    return contents;
+}
+
 class NetnsSearchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -111,6 +140,7 @@ protected:
         }
         StartThirdPartyDevice();
         RunSharedSearch();
+        RunSerialSearch();
     }
     static void TearDownTestSuite() {
         delete camsim_;
@@ -120,6 +150,7 @@ protected:
         delete broadcastListener_;
         delete upnpListener_;
         delete list_;
+        delete serialList_;
     }
     void SetUp() override {
         if (!skipReason_.isEmpty()) GTEST_SKIP() << skipReason_.toStdString();
@@ -170,6 +201,24 @@ protected:
             upnpStats_.repliesAccepted, upnpStats_.reported, upnpStats_.dropped);
     }
 
+    // The same fleet searched again with one handler thread per search, as when the replies of a
+    // search were handled one after the other.
+    static void RunSerialSearch() {
+        serialList_ = new CameraList;
+        TestListener listener(serialList_);  // outlives the searches
+        CQVBroadcastSearch broadcast;
+        CQVUPnPSearch upnp;
+        for (CSearch* search : {static_cast<CSearch*>(&broadcast), static_cast<CSearch*>(&upnp)}) {
+            search->AddListener(&listener);
+            search->SetHandlerThreads(1);
+        }
+        const auto start = steady_clock::now();
+        StartSearches(broadcast, upnp, env_.interfaceName);
+        serialDone_ = WaitUntil([&] { return AllHandled(broadcast) && AllHandled(upnp); }, 120000);
+        std::printf("serial search: %.1f s\n",
+                    std::chrono::duration<double>(steady_clock::now() - start).count());
+    }
+
     static NetnsTestEnv env_;
     static QString skipReason_;
     static QString startError_;
@@ -181,6 +230,8 @@ protected:
     static TestListener* broadcastListener_;
     static TestListener* upnpListener_;
     static bool sharedDone_;
+    static CameraList* serialList_;
+    static bool serialDone_;
     static double sharedSeconds_;
     static SearchStats broadcastStats_;
     static SearchStats upnpStats_;
@@ -197,6 +248,8 @@ CameraList* NetnsSearchTest::list_ = nullptr;
 TestListener* NetnsSearchTest::broadcastListener_ = nullptr;
 TestListener* NetnsSearchTest::upnpListener_ = nullptr;
 bool NetnsSearchTest::sharedDone_ = false;
+CameraList* NetnsSearchTest::serialList_ = nullptr;
+bool NetnsSearchTest::serialDone_ = false;
 double NetnsSearchTest::sharedSeconds_ = 0;
 SearchStats NetnsSearchTest::broadcastStats_;
 SearchStats NetnsSearchTest::upnpStats_;
@@ -258,6 +311,20 @@ TEST_F(NetnsSearchTest, BothSearchesFeedOneCameraList) {
     CameraRecord plain;
     ASSERT_TRUE(list_->FindCamera(Mac(3), &plain));
     EXPECT_EQ(plain.sightings, 2);
+}
+
+TEST_F(NetnsSearchTest, CameraListIsTheSameAsWithRepliesHandledOneAtATime) {
+    ASSERT_TRUE(sharedDone_);
+    ASSERT_TRUE(serialDone_);
+    const auto sideBySide = ListContents(*list_);
+    const auto oneAtATime = ListContents(*serialList_);
+    EXPECT_EQ(sideBySide.size(), static_cast<size_t>(7 + MANY_DOMES));
+    EXPECT_EQ(sideBySide.size(), oneAtATime.size());
+    for (const auto& [mac, fields] : sideBySide) {
+        auto serial = oneAtATime.find(mac);
+        ASSERT_NE(serial, oneAtATime.end()) << mac;
+        EXPECT_EQ(fields, serial->second);
+    }
 }
 
 TEST_F(NetnsSearchTest, ThirdPartyUpnpDeviceIsFetchedAndDropped) {

@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "discovery/CameraFoundListener.h"
 #include "discovery/CameraList.h"
@@ -20,6 +22,7 @@ public:
         if (closed_) ++callsAfterClose_;
         if (++inside_ > 1) ++overlaps_;
         list_.AddOrUpdate(record.macAddress, record);
+        if (holdMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs_.load()));
         {
             std::lock_guard guard(lock_);
             records_.append(record);
@@ -45,6 +48,8 @@ public:
         return n;
     }
     CameraList& List() { return list_; }
+    // Stays this long inside each call, so that calls which may overlap do.
+    void HoldEachCall(int ms) { holdMs_ = ms; }
     void Close() { closed_ = true; }
     int Overlaps() const { return overlaps_; }
     int CallsAfterClose() const { return callsAfterClose_; }
@@ -54,6 +59,7 @@ private:
     QList<CameraRecord> records_;
     CameraList ownList_;
     CameraList& list_;
+    std::atomic<int> holdMs_{0};
     std::atomic<int> inside_{0};
     std::atomic<int> overlaps_{0};
     std::atomic<bool> closed_{false};

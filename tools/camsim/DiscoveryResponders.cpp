@@ -32,6 +32,24 @@ int CopyDelayMs(const CameraState& camera, int copy, int copies) {
     return camera.Config().replyDelayMs + copy * FLOOD_SPREAD_MS / copies;
 }
 
+// The address answer number `copy` comes from and names: the camera's own, or with
+// "spoof=<first address>:<count>" one of `count` addresses from the first on, taken in turn, as
+// forged answers would.
+std::string CopyAddress(const CameraState& camera, int copy) {
+    const std::vector<std::string> spoof = camera.Faults().Values("spoof");
+    if (spoof.empty()) return camera.Config().address;
+    const size_t colon = spoof.front().find(':');
+    in_addr first{};
+    const int count = colon == std::string::npos ? 0 : std::atoi(spoof.front().c_str() + colon + 1);
+    if (count <= 0 || ::inet_pton(AF_INET, spoof.front().substr(0, colon).c_str(), &first) != 1)
+        return camera.Config().address;
+    in_addr address{};
+    address.s_addr = htonl(ntohl(first.s_addr) + static_cast<uint32_t>(copy % count));
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
 std::string HeaderValue(const std::string& text, const std::string& name) {
     size_t at = 0;
     while ((at = text.find("\r\n", at)) != std::string::npos) {
@@ -47,11 +65,12 @@ std::string HeaderValue(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-std::string BroadcastResponder::ReplyText(const CameraState& camera) {
+std::string BroadcastResponder::ReplyText(const CameraState& camera, const std::string& address) {
     const CameraConfig& c = camera.Config();
     if (!c.broadcastText.empty()) return c.broadcastText;
     return "VidaDoruz,01," + c.announcedModel + "," + c.broadcastModel2 + "," + c.friendlyName +
-           "," + c.address + "," + std::to_string(camera.HttpPort()) +
+           "," + (address.empty() ? c.address : address) + "," +
+           std::to_string(camera.HttpPort()) +
            ",255.255.0.0,0.0.0.0,0.0.0.0," + c.mac + "," + camera.FirmwareVersion();
 }
 
@@ -75,9 +94,11 @@ void BroadcastResponder::OnDatagram(const char* data, int length, const sockaddr
     for (const auto& camera : simulation_.cameras) {
         if (!Answers(*camera, camera->Config().answersBroadcast, "broadcast")) continue;
         const int copies = AnswerCopies(*camera);
-        for (int copy = 0; copy < copies; ++copy)
-            Answer(camera->Config().address, to, Encode(ReplyText(*camera)),
+        for (int copy = 0; copy < copies; ++copy) {
+            const std::string address = CopyAddress(*camera, copy);
+            Answer(address, to, Encode(ReplyText(*camera, address)),
                    CopyDelayMs(*camera, copy, copies));
+        }
     }
 }
 
@@ -98,10 +119,15 @@ bool SsdpResponder::JoinGroup(std::string& error) {
     return true;
 }
 
-std::string SsdpResponder::AnswerText(const CameraState& camera, const std::string& query) {
+std::string SsdpResponder::AnswerText(const CameraState& camera, const std::string& query,
+                                      const std::string& address) {
     const CameraConfig& c = camera.Config();
+    const std::string location =
+        address.empty() || address == c.address
+            ? camera.DescriptionUrl()
+            : "http://" + address + ":" + std::to_string(camera.HttpPort()) + "/description.xml";
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n" + c.locationHeader +
-           camera.DescriptionUrl() + query + "\r\nSERVER: Linux/5.10 UPnP/1.0 camsim/1.0\r\n" +
+           location + query + "\r\nSERVER: Linux/5.10 UPnP/1.0 camsim/1.0\r\n" +
            "ST: upnp:rootdevice\r\nUSN: " + c.udn + "::upnp:rootdevice\r\n\r\n";
 }
 
@@ -114,11 +140,14 @@ void SsdpResponder::OnDatagram(const char* data, int length, const sockaddr_in& 
         if (!Answers(*camera, camera->Config().answersSsdp, "ssdp")) continue;
         // Flooded answers each name another LOCATION (the query differs), as spoofed ones would.
         const int copies = AnswerCopies(*camera);
-        for (int copy = 0; copy < copies; ++copy)
-            Answer(camera->Config().address, from,
-                   AnswerText(*camera, copies == 1 ? std::string()
-                                                   : "?copy=" + std::to_string(copy)),
+        for (int copy = 0; copy < copies; ++copy) {
+            const std::string address = CopyAddress(*camera, copy);
+            Answer(address, from,
+                   AnswerText(*camera,
+                              copies == 1 ? std::string() : "?copy=" + std::to_string(copy),
+                              address),
                    CopyDelayMs(*camera, copy, copies));
+        }
     }
 }
 

@@ -12,7 +12,8 @@ public:
     static constexpr uint16_t REPLY_PORT = 6667;
     using UdpResponder::UdpResponder;
 
-    static std::string ReplyText(const class CameraState& camera);
+    // `address`: the one the reply names instead of the camera's (empty: the camera's).
+    static std::string ReplyText(const class CameraState& camera, const std::string& address = {});
     static std::string Encode(const std::string& plain);
     static std::string Decode(const char* data, int length);
 
@@ -29,7 +30,8 @@ public:
 
     // Joins the group on the interface of every camera address.
     bool JoinGroup(std::string& error);
-    static std::string AnswerText(const class CameraState& camera, const std::string& query = {});
+    static std::string AnswerText(const class CameraState& camera, const std::string& query = {},
+                                  const std::string& address = {});
 
 protected:
     void OnDatagram(const char* data, int length, const sockaddr_in& from) override;

@@ -17,6 +17,8 @@ namespace camsim {
 //   silent=broadcast|ssdp  do not answer that search
 //   flood=<count>          answer each search <count> times within two seconds (each SSDP
 //                          answer with a LOCATION of its own)
+//   spoof=<address>:<n>    flooded answers come from and name <n> other addresses from
+//                          <address> on, in turn (forged sources; needs CAP_NET_ADMIN)
 // Other parts of the simulator add their own names; unknown names are kept and ignored.
 class FaultSet {
 public:

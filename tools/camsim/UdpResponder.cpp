@@ -31,6 +31,8 @@ bool UdpResponder::Open(uint16_t port, std::string& error) {
         error = "cannot open UDP port " + std::to_string(port) + ": " + std::strerror(errno);
         return false;
     }
+    // Answers with a forged source ("spoof" fault) need it; without the privilege they fail.
+    ::setsockopt(socket_, SOL_IP, IP_TRANSPARENT, &on, sizeof on);
     return true;
 }
 
