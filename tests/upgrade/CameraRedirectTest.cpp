@@ -22,6 +22,7 @@ const QString kPassword = QStringLiteral("s3cret");
 struct CameraCall {
     const char* name;
     int redirectStatus;  // 307 keeps the method and the body
+    std::string method;  // of the request that carries the call (an upload asks first with a GET)
     std::function<int(const QString& url)> send;
 };
 
@@ -31,25 +32,25 @@ TEST(CameraRedirect, NeverLeavesTheCamerasAddress) {
     const QString imagePath =
         WriteStoredImage(dir, QStringLiteral("fw_1.2.3.bin"), QByteArray("firmware image"));
     const std::vector<CameraCall> calls = {
-        {"CGI request", 302,
+        {"CGI request", 302, "GET",
          [](const QString& url) {
              CHTTPBase sink;
              QString body;
              return HttpFetch(kTimeoutMs, sink, kUser, kPassword, url, body, false, true);
          }},
-        {"form post", 307,
+        {"form post", 307, "POST",
          [](const QString& url) {
              CHTTPBase sink;
              QString body;
              return HttpPostForm(sink, body, kUser, kPassword, url, QStringLiteral("a=b"),
                                  kTimeoutMs, true);
          }},
-        {"description", 302,
+        {"description", 302, "GET",
          [](const QString& url) {
              QString text;
              return HttpGetText({}, {}, url, text, kTimeoutMs);
          }},
-        {"image upload", 307,
+        {"image upload", 307, "POST",
          [&imagePath](const QString& url) {
              QString answer;
              return UploadFirmwareImage(kUser, kPassword, url, imagePath, answer);
@@ -73,9 +74,11 @@ TEST(CameraRedirect, NeverLeavesTheCamerasAddress) {
         EXPECT_TRUE(other.Requests().empty());
 
         EXPECT_EQ(call.send(camera.Url(QStringLiteral("/near"))), HTTP_OK);
-        ASSERT_EQ(sameAddress.RequestsTo("/moved").size(), 1u);
-        if (call.redirectStatus == 307)
-            EXPECT_FALSE(sameAddress.RequestsTo("/moved")[0].body.empty());
+        std::vector<RecordedRequest> carried;
+        for (const RecordedRequest& request : sameAddress.RequestsTo("/moved"))
+            if (request.method == call.method) carried.push_back(request);
+        ASSERT_EQ(carried.size(), 1u);
+        if (call.redirectStatus == 307) EXPECT_FALSE(carried[0].body.empty());
     }
 }
 
