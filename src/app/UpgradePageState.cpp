@@ -91,7 +91,7 @@ bool UpgradePageState::ShowNextQueuedCamera() {
     }
 
     const int row = cameraRows_.AppendRow({
-        {CellKind::CHECK_STATE, record.selected == 1 ? ONE : ZERO},
+        {CellKind::CHECK_STATE, record.selected ? ONE : ZERO},
         {CellKind::NUMBER, QString::number(cameraRows_.RowCount() + 1)},
         {CellKind::CAMERA_NAME, record.name},
         {CellKind::MODEL, modelText},
@@ -164,7 +164,7 @@ UpgradePageState::HandOver UpgradePageState::HandOverCredentials(const QString& 
         const QString user = cameraRows_.IsPasswordFixed(row)
                                  ? cameraRows_.CellText(row, CellKind::USER_NAME)
                                  : userName;
-        if (control_) control_->SetCameraCredentials(key, user, password, checked ? 1 : 0);
+        if (control_) control_->SetCameraCredentials(key, user, password, checked);
         listed.append(key);
         if (!checked) continue;
         handOver.anySelected = true;
@@ -176,7 +176,7 @@ UpgradePageState::HandOver UpgradePageState::HandOverCredentials(const QString& 
     // A camera found after the list was drawn has not been seen by the user: it stays out.
     if (control_ && cameras_)
         for (const QString& key : cameras_->OrderKeys())
-            if (!listed.contains(key)) control_->SetCameraCredentials(key, QString(), QString(), 0);
+            if (!listed.contains(key)) control_->SetCameraCredentials(key, QString(), QString(), false);
     handOver.minutes = EstimatedUpgradeMinutes(selectedModels);
     return handOver;
 }

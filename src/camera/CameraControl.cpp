@@ -93,7 +93,7 @@ void CameraControl::OnCameraFound(const CameraRecord& record) {
 }
 
 void CameraControl::SetCameraCredentials(const QString& key, const QString& userName,
-                                         const QString& password, int selected) {
+                                         const QString& password, bool selected) {
     if (cameraList_) cameraList_->SetCredentials(key, userName, password, selected);
 }
 

@@ -52,7 +52,7 @@ public:
     void StartSearch();
     void OnCameraFound(const CameraRecord& record) override;
     void SetCameraCredentials(const QString& key, const QString& userName,
-                              const QString& password, int selected);
+                              const QString& password, bool selected);
     void StartIdentification();
     bool RemoveCamera(const QString& key) override;
     bool RecheckCamera(const QString& key) override;

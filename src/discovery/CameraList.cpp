@@ -82,14 +82,14 @@ void CameraList::RemoveCamera(const QString& key) {
     found->second.addressConflict = false;
 }
 
-int CameraList::IsSelected(const QString& key) const {
+bool CameraList::IsSelected(const QString& key) const {
     std::lock_guard guard(lock_);
     auto found = store_.find(key);
-    return found == store_.end() ? 0 : found->second.selected;
+    return found != store_.end() && found->second.selected;
 }
 
 void CameraList::SetCredentials(const QString& key, const QString& userName,
-                                const QString& password, int selected) {
+                                const QString& password, bool selected) {
     std::lock_guard guard(lock_);
     auto found = store_.find(key);
     if (found == store_.end()) return;
@@ -103,7 +103,7 @@ int CameraList::CountSelected() const {
     int count = 0;
     for (const QString& key : order_) {
         auto found = store_.find(key);
-        if (found != store_.end() && found->second.selected == 1) ++count;
+        if (found != store_.end() && found->second.selected) ++count;
     }
     return count;
 }
@@ -113,7 +113,7 @@ QList<std::pair<QString, CameraRecord>> CameraList::SelectedRecords() const {
     QList<std::pair<QString, CameraRecord>> selected;
     for (const QString& key : order_) {
         auto found = store_.find(key);
-        if (found != store_.end() && found->second.selected == 1)
+        if (found != store_.end() && found->second.selected)
             selected.append({key, found->second});
     }
     return selected;

@@ -26,9 +26,9 @@ public:
     // Also forgets the firmware version and an address conflict: the camera must tell them again
     // when it is found again.
     void RemoveCamera(const QString& key);
-    int IsSelected(const QString& key) const;
+    bool IsSelected(const QString& key) const;
     void SetCredentials(const QString& key, const QString& userName, const QString& password,
-                        int selected);
+                        bool selected);
     int CountSelected() const;
     // Copies of the selected records of the order list, in order, taken under one lock.
     QList<std::pair<QString, CameraRecord>> SelectedRecords() const;

@@ -52,7 +52,7 @@ QString BuildWebUrl(const CameraRecord& record) {
 }
 
 void MergeRecord(CameraRecord& target, const CameraRecord& source) {
-    const int selected = target.selected;
+    const bool selected = target.selected;
     const int sightings = target.sightings;
     target = source;
     target.selected = selected;

@@ -18,7 +18,7 @@ struct CameraRecord {
     int httpPort = 80;
     int httpsPort = 443;
     QDateTime lastSeen;  // local time of the last report; invalid until the list stores it
-    int selected = 1;
+    bool selected = true;
     int sightings = 0;
     bool cgiReachable = false;
     // Two addresses claimed this MAC address since the camera was last forgotten or the search

@@ -218,7 +218,7 @@ TEST_F(FleetUpgradeTest, MixedFleetEndsWithTheDocumentedCodes) {
         << list.OrderCount() << " cameras found";
     ASSERT_TRUE(WaitFor([&] { return !control.Searching(); }, 60));
     for (const Expectation& e : fleet)
-        control.SetCameraCredentials(Mac(e.index), QStringLiteral("admin"), e.password, 1);
+        control.SetCameraCredentials(Mac(e.index), QStringLiteral("admin"), e.password, true);
     control.StartIdentification();
     ASSERT_TRUE(WaitFor([&] { return static_cast<int>(page.Finals().size()) == FLEET; }, 400))
         << page.Finals().size() << " cameras finished";

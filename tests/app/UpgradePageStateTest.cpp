@@ -86,7 +86,7 @@ TEST_F(UpgradePageStateTest, FoundCameraRows) {
     renamed.password = "factory";
     Find(renamed);
     CameraRecord older = Camera("02", "QC-3120", "10.0.0.6");
-    older.selected = 0;
+    older.selected = false;
     older.password = "typed before";
     Find(older);
     Find(Camera("03", "QC-9999", "10.0.0.7"));
@@ -163,8 +163,8 @@ TEST_F(UpgradePageStateTest, UpgradeButtonHandsOverEveryListedCamera) {
         EXPECT_EQ(handOver.minutes, c.minutes);
         EXPECT_EQ(handOver.CanStart(), c.anySelected && c.missingPassword.isEmpty());
         for (const char* key : {"01", "02", "03"})
-            EXPECT_EQ(cameras.IsSelected(key), c.ticked.contains(key) ? 1 : 0) << key;
-        EXPECT_EQ(cameras.IsSelected("04"), 0);
+            EXPECT_EQ(cameras.IsSelected(key), c.ticked.contains(key)) << key;
+        EXPECT_FALSE(cameras.IsSelected("04"));
     }
     EXPECT_EQ(Stored("01").userName, "root");  // logged in by discovery: its own credentials
     EXPECT_EQ(Stored("01").password, "factory");

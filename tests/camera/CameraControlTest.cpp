@@ -224,7 +224,7 @@ TEST_F(CameraControlFixture, RefusedCredentialsAndUnselectedCameras) {
         std::lock_guard guard(refusedLock);
         refused = {"m2"};
     }
-    control->SetCameraCredentials("m3", "admin", "secret", 0);
+    control->SetCameraCredentials("m3", "admin", "secret", false);
     control->StartIdentification();
     ASSERT_TRUE(WaitEvaluated(1));
     ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
@@ -278,7 +278,7 @@ TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesDuringARebootEndsAsAConfl
     // from its own address.
     upnpSearch->answers = {impostor};
     broadcastSearch->answers = {impostor, Camera("m1", "QC-100", "1.3")};
-    control->SetCameraCredentials("m1", "admin", "secret", 1);
+    control->SetCameraCredentials("m1", "admin", "secret", true);
     control->StartIdentification();
     ASSERT_TRUE(WaitForFinalNotice("m1"));
     EXPECT_EQ(view.Count(QStringLiteral("Notice m1 32 0 100 %1").arg(CAMERA_ADDRESS_CONFLICT)), 1)
@@ -370,7 +370,7 @@ TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesGetsNoCredentials) {
     CameraRecord impostor = Camera("m1", "QC-100", "1.0");
     impostor.host = QStringLiteral("10.0.0.66");
     Discover({Camera("m1", "QC-100", "1.2"), impostor});
-    control->SetCameraCredentials("m1", "admin", "secret", 1);
+    control->SetCameraCredentials("m1", "admin", "secret", true);
     control->StartIdentification();
     ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
     EXPECT_EQ(view.Count(QStringLiteral("Notice m1 32 0 100 %1").arg(CAMERA_ADDRESS_CONFLICT)), 1);

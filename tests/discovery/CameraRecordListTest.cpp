@@ -62,26 +62,26 @@ TEST(CameraRecord, EndpointAndWebUrlFollowTheScheme) {
 
 TEST(CameraRecord, MergeKeepsSelectionAndSightingsAndResetRestoresDefaults) {
     CameraRecord target;
-    target.selected = 0;
+    target.selected = false;
     target.sightings = 5;
     CameraRecord source;
     source.name = QStringLiteral("cam");
     source.password = QStringLiteral("p");
     source.cgiReachable = true;
-    source.selected = 1;
+    source.selected = true;
     source.sightings = 9;
     MergeRecord(target, source);
     EXPECT_EQ(target.name, QStringLiteral("cam"));
     EXPECT_EQ(target.password, QStringLiteral("p"));
     EXPECT_TRUE(target.cgiReachable);
-    EXPECT_EQ(target.selected, 0);
+    EXPECT_FALSE(target.selected);
     EXPECT_EQ(target.sightings, 5);
 
     ResetRecord(target);
     EXPECT_TRUE(target.name.isEmpty());
     EXPECT_EQ(target.httpPort, 80);
     EXPECT_EQ(target.httpsPort, 443);
-    EXPECT_EQ(target.selected, 1);
+    EXPECT_TRUE(target.selected);
     EXPECT_EQ(target.sightings, 0);
     EXPECT_FALSE(target.lastSeen.isValid());
 }
@@ -106,7 +106,7 @@ TEST(CameraList, RepeatedReportsCountSightingsAndListTheKeyOnce) {
     EXPECT_EQ(stored.sightings, 2);
     EXPECT_EQ(stored.host, QStringLiteral("10.0.0.9"));  // the newer report's address
     EXPECT_TRUE(stored.lastSeen.isValid());
-    EXPECT_EQ(stored.selected, 1);  // a new camera is selected
+    EXPECT_TRUE(stored.selected);  // a new camera is selected
 }
 
 TEST(CameraList, StoredCredentialsAndReachabilitySurviveReports) {
@@ -137,11 +137,11 @@ TEST(CameraList, StoredCredentialsAndReachabilitySurviveReports) {
 TEST(CameraList, ResetSightingsHidesCamerasUntilTheyAreReportedAgain) {
     CameraList list;
     list.AddOrUpdate("aa", Report("aa", "secret"));
-    list.SetCredentials("aa", "user", "typed", 0);
+    list.SetCredentials("aa", "user", "typed", false);
     list.ResetSightings();
     EXPECT_FALSE(list.FindCamera("aa"));
     EXPECT_EQ(list.OrderCount(), 0);
-    EXPECT_EQ(list.IsSelected("aa"), 0);  // the stored choice stays
+    EXPECT_FALSE(list.IsSelected("aa"));  // the stored choice stays
 
     list.AddOrUpdate("aa", Report("aa"));
     CameraRecord stored;
@@ -149,20 +149,20 @@ TEST(CameraList, ResetSightingsHidesCamerasUntilTheyAreReportedAgain) {
     EXPECT_EQ(stored.sightings, 1);
     EXPECT_EQ(stored.userName, QStringLiteral("user"));
     EXPECT_EQ(stored.password, QStringLiteral("typed"));
-    EXPECT_EQ(stored.selected, 0);
+    EXPECT_FALSE(stored.selected);
 }
 
 TEST(CameraList, SelectionCountsAndUnknownKeys) {
     CameraList list;
     EXPECT_EQ(list.CountSelected(), 0);
-    EXPECT_EQ(list.IsSelected("nobody"), 0);
-    list.SetCredentials("nobody", "u", "p", 1);  // ignored
+    EXPECT_FALSE(list.IsSelected("nobody"));
+    list.SetCredentials("nobody", "u", "p", true);  // ignored
     EXPECT_FALSE(list.FindCamera("nobody"));
 
     list.AddOrUpdate("aa", Report("aa"));
     list.AddOrUpdate("bb", Report("bb"));
     list.AddOrUpdate("cc", Report("cc"));
-    list.SetCredentials("bb", "", "", 0);
+    list.SetCredentials("bb", "", "", false);
     EXPECT_EQ(list.CountSelected(), 2);
     list.RemoveCamera("cc");
     EXPECT_EQ(list.CountSelected(), 1);
@@ -174,7 +174,7 @@ TEST(CameraList, RemoveCameraForgetsTheSightingsButKeepsTheRecord) {
     list.AddOrUpdate("aa", Report("aa"));
     list.RemoveCamera("aa");
     EXPECT_FALSE(list.FindCamera("aa"));
-    EXPECT_EQ(list.IsSelected("aa"), 1);
+    EXPECT_TRUE(list.IsSelected("aa"));
     list.AddOrUpdate("aa", Report("aa"));
     CameraRecord stored;
     ASSERT_TRUE(list.FindCamera("aa", &stored));

@@ -50,7 +50,7 @@ TEST(CameraListThreads, ConcurrentReportsLookupsAndResets) {
                 list.AddOrUpdate(key, record);
                 CameraRecord copy;
                 list.FindCamera(key, &copy);
-                list.SetCredentials(key, QStringLiteral("u"), QStringLiteral("kept"), i % 2);
+                list.SetCredentials(key, QStringLiteral("u"), QStringLiteral("kept"), i % 2 == 1);
                 if (t == 3 && i % 100 == 99) list.ResetSightings();
                 list.CountSelected();
             }

@@ -113,7 +113,7 @@ std::map<std::string, std::string> ListContents(const CameraList& list) {
                                  QString::number(r.useHttps),
                                  QString::number(r.httpPort),
                                  QString::number(r.httpsPort),
-                                 QString::number(r.selected),
+                                 QString::number(r.selected ? 1 : 0),
                                  QString::number(r.sightings),
                                  QString::number(r.cgiReachable),
                                  QString::number(r.addressConflict)};

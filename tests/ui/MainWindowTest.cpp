@@ -436,7 +436,7 @@ private Q_SLOTS:
         camera.announcedModel = model;
         camera.host = QStringLiteral("10.77.1.1");
         camera.firmwareVersion = QStringLiteral("100");
-        camera.selected = ticked ? 1 : 0;
+        camera.selected = ticked;
         window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
         std::thread([&] { page.QueueFoundCamera(camera); }).join();
         QTRY_COMPARE(page.State().CameraRows().RowCount(), 1);
