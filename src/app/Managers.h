@@ -67,8 +67,8 @@ public:
     UpgradeManager* Upgrades() const { return upgradeManager_.get(); }
     FirmwareManager* Firmware() const { return firmwareManager_.get(); }
     CameraList* Cameras() const { return cameraList_.get(); }
-    FirmwareControl* FirmwareControls() const { return firmwareControl_.get(); }
-    CameraControl* CameraControls() const { return cameraControl_.get(); }
+    FirmwareControl* GetFirmwareControl() const { return firmwareControl_.get(); }
+    CameraControl* GetCameraControl() const { return cameraControl_.get(); }
 
 private:
     ManagerEnvironment env_;

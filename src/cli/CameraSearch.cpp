@@ -19,7 +19,7 @@ bool SearchCameras(CliSession& session, int seconds) {
     const int interruptsBefore = InterruptCount();
     IClock& clock = FrontEndClock();
     const uint64_t start = clock.TickMs();
-    session.M().CameraControls()->StartSearch();
+    session.M().GetCameraControl()->StartSearch();
     bool interrupted = false;
     session.Queue().RunUntil([&] {
         if (board.Live())

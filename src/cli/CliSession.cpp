@@ -37,8 +37,8 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     // The terminal requests series itself: the user's ticks of a window have no counterpart.
     firmwareView_.State().Attach(firmwareQueries_.get(), nullptr);
     cameraView_.State().Attach(managers_->Cameras(), firmwareQueries_.get(),
-                               managers_->CameraControls());
-    managers_->CameraControls()->SetSearchFactory(searches_.Factory());
+                               managers_->GetCameraControl());
+    managers_->GetCameraControl()->SetSearchFactory(searches_.Factory());
 }
 
 CliSession::~CliSession() {

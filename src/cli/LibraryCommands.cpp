@@ -97,7 +97,7 @@ int RunLibraryTick(const QStringList& arguments, GlobalOptions globals, bool tic
             result = ExitFailed;
             continue;
         }
-        session.M().FirmwareControls()->SetSeriesChecked(series, tick);
+        session.M().GetFirmwareControl()->SetSeriesChecked(series, tick);
         PrintOut(QStringLiteral("%1: %2\n")
                      .arg(series, tick ? QStringLiteral("ticked") : QStringLiteral("unticked")));
     }

@@ -103,7 +103,7 @@ void DownloadFollower::GiveUpHopeless() {
                            .arg(series)
                            .arg(MAX_FRUITLESS_ATTEMPTS)
                            .arg(transport.LastFailure(series)));
-        session_.M().FirmwareControls()->CancelSeries(series);
+        session_.M().GetFirmwareControl()->CancelSeries(series);
     }
 }
 
@@ -113,7 +113,7 @@ void DownloadFollower::Interrupt() {
         QStringLiteral("Stopping the downloads; what has arrived is kept and resumes "
                        "next time."));
     // Returns once no download runs; the views' reports keep flowing meanwhile.
-    session_.M().FirmwareControls()->StopAll();
+    session_.M().GetFirmwareControl()->StopAll();
 }
 
 int DownloadFollower::Run() {
@@ -132,7 +132,7 @@ int DownloadFollower::Run() {
         view.State().ExpectRequest(series);
         board_.Set(series, series, QString());
     }
-    for (const QString& series : series_) session_.M().FirmwareControls()->DownloadSeries(series);
+    for (const QString& series : series_) session_.M().GetFirmwareControl()->DownloadSeries(series);
 
     const int interruptsBefore = InterruptCount();
     session_.Queue().RunUntil([&] {

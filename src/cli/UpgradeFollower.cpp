@@ -76,7 +76,7 @@ std::vector<CameraOutcome> UpgradeFollower::Run() {
     if (board_.Live())
         for (const CameraRow& camera : selected_) board_.Set(camera.key, Label(camera), QString());
 
-    session_.M().CameraControls()->StartIdentification();
+    session_.M().GetCameraControl()->StartIdentification();
     session_.Queue().RunPending();
     // Every selected camera that the camera control took has its row now.
     for (const CameraRow& camera : selected_)

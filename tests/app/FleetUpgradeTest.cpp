@@ -200,14 +200,14 @@ TEST_F(FleetUpgradeTest, MixedFleetEndsWithTheDocumentedCodes) {
     managers.StartStoreLoad();
     ASSERT_TRUE(library.WaitFor(QStringLiteral("BusyEnd")));
     for (const char* series : {"QC-3120 Series", "KX-740R Series", "EQN Series"})
-        managers.FirmwareControls()->DownloadSeries(QLatin1String(series));
+        managers.GetFirmwareControl()->DownloadSeries(QLatin1String(series));
     ASSERT_TRUE(WaitFor([&] { return library.Count(QStringLiteral("AllDone")) > 0 &&
                                      !managers.DownloadsRunning(); }, 120));
     for (const char* series : {"QC-3120 Series", "KX-740R Series", "EQN Series"})
         ASSERT_TRUE(managers.Firmware()->IsSeriesComplete(QLatin1String(series))) << series;
 
     // Search, then what the upgrade page does: credentials per camera, select all, start.
-    CameraControl& control = *managers.CameraControls();
+    CameraControl& control = *managers.GetCameraControl();
     CameraList& list = *managers.Cameras();
     control.SetSearchFactory([&clock](bool upnp) -> std::unique_ptr<CSearch> {
         if (upnp) return std::make_unique<CQVUPnPSearch>(clock);

@@ -61,7 +61,7 @@ TEST_F(ManagersFixture, ExitDeletesFiveManagersInOrderAndKeepsTheTicks) {
     EXPECT_FALSE(managers.DownloadsRunning());
     managers.StopManagers();
     // What the download page does at exit: save its ticks through the firmware control.
-    managers.FirmwareControls()->SetSeriesChecked(QStringLiteral("A"), true);
+    managers.GetFirmwareControl()->SetSeriesChecked(QStringLiteral("A"), true);
     managers.RunExitSequence();
     EXPECT_EQ(managers.Firmware(), nullptr);
 
@@ -86,12 +86,12 @@ TEST_F(ManagersFixture, TheEnvironmentsCameraAccountReachesEverySearch) {
     Managers managers(environment);
     managers.AssembleManagers(nullptr, nullptr);
     std::vector<SilentSearch*> searches;
-    managers.CameraControls()->SetSearchFactory([&](bool) {
+    managers.GetCameraControl()->SetSearchFactory([&](bool) {
         auto search = std::make_unique<SilentSearch>();
         searches.push_back(search.get());
         return search;
     });
-    managers.CameraControls()->StartSearch();
+    managers.GetCameraControl()->StartSearch();
     ASSERT_EQ(searches.size(), 2u);
     for (const SilentSearch* search : searches) {
         EXPECT_EQ(search->DefaultCredentials().userName, QStringLiteral("operator"));

@@ -89,12 +89,12 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     };
     managers_ = std::make_unique<Managers>(env_.managers);
     managers_->AssembleManagers(downloadPage_, upgradePage_);
-    managers_->CameraControls()->SetSearchFactory(searches_.Factory());
+    managers_->GetCameraControl()->SetSearchFactory(searches_.Factory());
     firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
-    seriesRequests_ = std::make_unique<ControlSeriesRequests>(*managers_->FirmwareControls());
+    seriesRequests_ = std::make_unique<ControlSeriesRequests>(*managers_->GetFirmwareControl());
     downloadPage_->Attach(firmwareQueries_.get(), seriesRequests_.get());
     upgradePage_->Attach(managers_->Cameras(), firmwareQueries_.get(),
-                         managers_->CameraControls());
+                         managers_->GetCameraControl());
 
     BuildControls();
     ArmTimer(3);
