@@ -14,8 +14,8 @@
 #include "platform/Connectivity.h"
 #include "platform/DiskSpace.h"
 #include "platform/Trace.h"
-#include "upgrade/CameraRequests.h"
 #include "upgrade/UpgradeManager.h"
+#include "upgrade/UpgradeRequests.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
     if (!env_.clock) env_.clock = &SystemClock();
     if (!env_.diskSpace) env_.diskSpace = &SystemDiskSpace();
     if (!env_.connectivity) env_.connectivity = &SystemConnectivity();
-    if (!env_.cameraRequests) env_.cameraRequests = &HttpCameraRequests();
+    if (!env_.cameraRequests) env_.cameraRequests = &HttpUpgradeRequests();
+    if (!env_.probeRequests) env_.probeRequests = env_.cameraRequests;
     if (!env_.transport) {
         ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock, env_.firmwareCaBundle);
         env_.transport = ownTransport_.get();
@@ -68,6 +69,7 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     firmwareManager_->SetMessagePump(env_.messagePump);
     upgradeManager_->SetDefaultCredentials(env_.cameraCredentials);
     cameraControl_->SetDefaultCredentials(env_.cameraCredentials);
+    cameraControl_->SetCameraRequests(*env_.probeRequests);
     firmwareControl_->SetDownloadManager(downloadManager_.get());
     downloadManager_->SetFirmwareControl(firmwareControl_.get());
     firmwareControl_->SetFirmwareManager(firmwareManager_.get());

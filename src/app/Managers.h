@@ -12,6 +12,7 @@ class CFirmwareView;
 class CameraControl;
 class CameraList;
 class CameraRequests;
+class UpgradeRequests;
 class DownloadManager;
 class FirmwareControl;
 class FirmwareManager;
@@ -31,7 +32,9 @@ struct ManagerEnvironment {
     IDiskSpace* diskSpace = nullptr;         // default: the system's free-space query
     IConnectivity* connectivity = nullptr;   // default: the system's connected-state probe
     IFirmwareTransport* transport = nullptr; // default: the firmware server over HTTP
-    CameraRequests* cameraRequests = nullptr; // default: camera requests over HTTP
+    UpgradeRequests* cameraRequests = nullptr;  // default: camera requests over HTTP
+    // The requests of the searches' and the identification's probes; default: cameraRequests.
+    CameraRequests* probeRequests = nullptr;
     QString firmwareCaBundle;  // verifies the firmware server; empty: the system's trust store
     // The account tried on cameras found, and after new firmware reset a camera's accounts.
     CameraCredentials cameraCredentials = FactoryCameraCredentials();

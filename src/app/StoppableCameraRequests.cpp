@@ -13,18 +13,18 @@ bool IsFirstUpgradeCheck(const QString& url) {
 }
 
 int StoppableCameraRequests::Fetch(int timeoutMs, const QString& userName, const QString& password,
-                                   const QString& url, QString& answer) {
+                                   const QString& url, QString& answer, bool limitWholeRequest) {
     if (stopped_ && IsFirstUpgradeCheck(url)) {
         ++refused_;
         return HTTP_CANCELLED;
     }
-    return inner_.Fetch(timeoutMs, userName, password, url, answer);
+    return inner_.Fetch(timeoutMs, userName, password, url, answer, limitWholeRequest);
 }
 
 int StoppableCameraRequests::PostForm(const QString& userName, const QString& password,
                                       const QString& url, const QString& formData, int timeoutMs,
-                                      QString& answer) {
-    return inner_.PostForm(userName, password, url, formData, timeoutMs, answer);
+                                      QString& answer, bool limitWholeRequest) {
+    return inner_.PostForm(userName, password, url, formData, timeoutMs, answer, limitWholeRequest);
 }
 
 int StoppableCameraRequests::UploadFirmwareImage(const QString& userName, const QString& password,

@@ -2,16 +2,16 @@
 
 #include <atomic>
 
-#include "upgrade/CameraRequests.h"
+#include "upgrade/UpgradeRequests.h"
 
 // The camera requests of the upgrade procedures, with a way to stop the cameras that have not
 // started: once Stop is called, the first check a procedure makes before it touches a camera
 // (the standard "/cgi-bin/system.cgi" and the speed dome's "/cgi-bin/admin/beforeupgrade.cgi")
 // is refused with HTTP_CANCELLED, so that procedure ends at once. Every other request passes, so
 // a camera that is uploading or rebooting is carried through to its end.
-class StoppableCameraRequests : public CameraRequests {
+class StoppableCameraRequests : public UpgradeRequests {
 public:
-    explicit StoppableCameraRequests(CameraRequests& inner) : inner_(inner) {}
+    explicit StoppableCameraRequests(UpgradeRequests& inner) : inner_(inner) {}
 
     void Stop() { stopped_ = true; }
     bool Stopped() const { return stopped_; }
@@ -19,9 +19,10 @@ public:
     int Refused() const { return refused_; }
 
     int Fetch(int timeoutMs, const QString& userName, const QString& password, const QString& url,
-              QString& answer) override;
+              QString& answer, bool limitWholeRequest) override;
     int PostForm(const QString& userName, const QString& password, const QString& url,
-                 const QString& formData, int timeoutMs, QString& answer) override;
+                 const QString& formData, int timeoutMs, QString& answer,
+                 bool limitWholeRequest) override;
     int UploadFirmwareImage(const QString& userName, const QString& password, const QString& url,
                             const QString& imagePath, QString& answer) override;
     int UploadNamedImage(const QString& userName, const QString& password, const QString& url,
@@ -31,7 +32,7 @@ public:
                             const QString& configText, QString& answer) override;
 
 private:
-    CameraRequests& inner_;
+    UpgradeRequests& inner_;
     std::atomic<bool> stopped_{false};
     std::atomic<int> refused_{0};
 };

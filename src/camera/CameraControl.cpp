@@ -12,6 +12,7 @@
 #include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
+#include "net/CameraRequests.h"
 #include "net/ResultCodes.h"
 
 namespace {
@@ -21,19 +22,26 @@ std::unique_ptr<CSearch> MakeProductSearch(bool upnp) {
     return std::make_unique<CQVBroadcastSearch>();
 }
 
-int IdentifyOverCgi(CameraRecord& record, QString& hardwareVersion, QString& model) {
+int IdentifyOverCgi(CameraRequests& requests, CameraRecord& record, QString& hardwareVersion,
+                    QString& model) {
     if (!IsSpeedDome(record.announcedModel))
-        return QueryHardwareVersion(record, hardwareVersion, model);
-    const int result = QueryBrandModel(record, hardwareVersion, model);
+        return QueryHardwareVersion(requests, record, hardwareVersion, model);
+    const int result = QueryBrandModel(requests, record, hardwareVersion, model);
     // Discovery read the dome's version with the factory credentials only; a dome with a
     // password of its own tells it now.
-    const int properties = QueryFirmwareProperties(record, record.userName, record.password);
+    const int properties =
+        QueryFirmwareProperties(requests, record, record.userName, record.password);
     return result == HTTP_OK ? properties : result;
 }
 
 }  // namespace
 
-CameraControl::CameraControl() : searchFactory_(MakeProductSearch), identifier_(IdentifyOverCgi) {}
+CameraControl::CameraControl()
+    : requests_(&HttpCameraRequests()),
+      searchFactory_(MakeProductSearch),
+      identifier_([this](CameraRecord& record, QString& hardwareVersion, QString& model) {
+          return IdentifyOverCgi(*requests_, record, hardwareVersion, model);
+      }) {}
 
 CameraControl::~CameraControl() {
     {
@@ -63,6 +71,7 @@ void CameraControl::CreateSearches() {
         search = searchFactory_(upnp);
         search->SetAdapterLimit(searchAdapters_);
         search->SetDefaultCredentials(defaultCredentials_);
+        search->SetCameraRequests(*requests_);
         search->AddListener(this);
         search->SetFilter({QString::fromLatin1(MAKER_NAME)});
     }

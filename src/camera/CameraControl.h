@@ -14,6 +14,7 @@
 
 class CCameraView;
 class CSearch;
+class CameraRequests;
 class CameraList;
 class FirmwareManager;
 class UpgradeQueue;
@@ -47,6 +48,9 @@ public:
     void SetDefaultCredentials(const CameraCredentials& credentials) {
         defaultCredentials_ = credentials;
     }
+    // The requests of the probes, of the searches (handed to them when created) and of the
+    // identification; HTTP until set.
+    void SetCameraRequests(CameraRequests& requests) { requests_ = &requests; }
 
     void RegisterView(CCameraView& view);
     void StartSearch();
@@ -81,6 +85,7 @@ private:
     mutable std::mutex searchLock_;  // the two search pointers
     QString searchAdapters_;
     CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
+    CameraRequests* requests_;
     SearchFactory searchFactory_;
     Identifier identifier_;
     WorkerCount identifications_;

@@ -9,13 +9,14 @@
 #include "cli/ProgressBoard.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/HttpFirmwareTransport.h"
+#include "net/CameraRequests.h"
 
 CliSession::CliSession(const CliSettings& settings, bool online)
     : settings_(settings),
       connectivity_(online),
       httpTransport_(std::make_unique<HttpFirmwareTransport>(FrontEndClock(), settings.caBundle)),
       transport_(*httpTransport_),
-      requests_(HttpCameraRequests()),
+      requests_(HttpUpgradeRequests()),
       searches_(FrontEndClock()),
       firmwareView_(queue_, connectivity_, LoadDownloadStatusTexts(settings.languageId)),
       cameraView_(queue_, LoadUpgradeStatusTexts(settings.languageId)) {
@@ -27,6 +28,8 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     environment.connectivity = &connectivity_;
     environment.transport = &transport_;
     environment.cameraRequests = &requests_;
+    // Stopping ends the upgrades that have not started; identifying a camera is no upgrade.
+    environment.probeRequests = &HttpCameraRequests();
     environment.firmwareCaBundle = settings.caBundle;
     environment.cameraCredentials = settings.cameraCredentials;
     // Waits of the managers on this thread keep the views' reports flowing.

@@ -46,7 +46,7 @@ HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t
             const CameraCredentials defaults = DefaultCredentials();
             record.userName = defaults.userName;
             record.password = defaults.password;
-            QueryFirmwareProperties(record, defaults.userName, defaults.password);
+            QueryFirmwareProperties(Requests(), record, defaults.userName, defaults.password);
         }
         return HandlerOutcome::Reported;
     });

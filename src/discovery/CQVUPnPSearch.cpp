@@ -69,14 +69,15 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
         return HandlerOutcome::Dropped;
 
     const CameraCredentials defaults = DefaultCredentials();
+    CameraRequests& requests = Requests();
     record.userName = defaults.userName;
     if (IsSpeedDome(record.announcedModel)) {
         record.password = defaults.password;
-        QueryFirmwareProperties(record, defaults.userName, defaults.password);
+        QueryFirmwareProperties(requests, record, defaults.userName, defaults.password);
     } else {
-        CheckLogin(record, defaults.userName, defaults.password);
+        CheckLogin(requests, record, defaults.userName, defaults.password);
         QString productName;
-        QueryProductName(record, productName);
+        QueryProductName(requests, record, productName);
         if (IsFamilyWithSystemGT(record.announcedModel)) {
             record.model = productName;
         } else if (!productName.isEmpty()) {

@@ -17,6 +17,7 @@
 #include "discovery/CameraRecord.h"
 #include "discovery/ReplyHandlerPool.h"
 
+class CameraRequests;
 class IClock;
 class UdpSocket;
 struct CameraRecord;
@@ -69,6 +70,9 @@ public:
     // The account tried on the cameras the search finds; the factory one until set.
     void SetDefaultCredentials(const CameraCredentials& credentials);
     CameraCredentials DefaultCredentials() const;
+    // The requests the probes of found cameras go through; HTTP until set.
+    void SetCameraRequests(CameraRequests& requests);
+    CameraRequests& Requests() const;
     // Up, not loopback, first IPv4 address, not 0.0.0.0, and within the adapter limit.
     QList<LocalAdapter> EnumerateAdapters();
     void SetTiming(const SearchTiming& timing);
@@ -120,7 +124,7 @@ private:
 
     const QString name_;
     IClock& clock_;
-    mutable std::mutex configLock_;  // tags, filter, adapters, limit, timing, account
+    mutable std::mutex configLock_;  // tags, filter, adapters, limit, timing, account, requests
     QList<uint32_t> tagList_;
     ListenerList<ICameraFoundListener> listenerList_;
     std::mutex notifyLock_;  // held through each round of listener calls
@@ -128,6 +132,7 @@ private:
     QList<LocalAdapter> adapterList_;
     QStringList adapterLimit_;
     CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
+    CameraRequests* requests_;
     SearchTiming timing_;
 
     std::atomic<bool> stopFlag_{false};

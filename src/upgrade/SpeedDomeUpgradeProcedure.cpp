@@ -2,8 +2,8 @@
 
 #include <QUrl>
 
-#include "upgrade/CameraRequests.h"
 #include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeSteps.h"
 #include "upgrade/UpgradeTask.h"
 
@@ -23,7 +23,7 @@ QString SpeedDomePartName(const QString& imagePath) {
     return imagePath.mid(lastSeparator + 1);
 }
 
-void NamedUploadWorker(UpgradeTask& task, CameraRequests& requests) {
+void NamedUploadWorker(UpgradeTask& task, UpgradeRequests& requests) {
     const QString imagePath = task.imageFiles.dequeue();
     const QString partName = SpeedDomePartName(imagePath);
     // Characters a query value cannot carry as they are are percent-encoded; a plain name is not.
@@ -37,7 +37,7 @@ void NamedUploadWorker(UpgradeTask& task, CameraRequests& requests) {
 }
 
 void SpeedDomeUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
-                               CameraRequests& requests) {
+                               UpgradeRequests& requests) {
     UpgradeTask& task = *taskRef;
     UpgradeSteps steps(task, clock);
     if (!steps.FirstRequest(requests, ANNOUNCEMENT_TIMEOUT_MS,

@@ -1,9 +1,9 @@
 #include "upgrade/StandardUpgradeProcedure.h"
 
 #include "discovery/CameraModels.h"
-#include "upgrade/CameraRequests.h"
 #include "upgrade/HttpSettingsAnswer.h"
 #include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeSteps.h"
 #include "upgrade/UpgradeTask.h"
 
@@ -20,42 +20,44 @@ constexpr int PREPARATION_BUDGET = 20;
 constexpr int CONFIGURATION_BUDGET = 150;
 
 // Fetches the configuration text from either place a camera may keep it.
-int SaveConfiguration(UpgradeTask& task, CameraRequests& requests, QString& savedConfig) {
+int SaveConfiguration(UpgradeTask& task, UpgradeRequests& requests, QString& savedConfig) {
     const CameraEndpoint endpoint = task.Endpoint();
     int result = requests.Fetch(
         CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
-        CameraUrl(endpoint, QStringLiteral("/cgi-bin/ConfigFile.cgi?action=get")), savedConfig);
+        CameraUrl(endpoint, QStringLiteral("/cgi-bin/ConfigFile.cgi?action=get")), savedConfig,
+        /*limitWholeRequest=*/false);
     if (result != HTTP_OK)
         result = requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
                                 CameraUrl(endpoint, QStringLiteral("/configfile.dump?action=get")),
-                                savedConfig);
+                                savedConfig, /*limitWholeRequest=*/false);
     return result;
 }
 
 // The restore goes over plain HTTP, so a camera reached otherwise must have it enabled. Leaves the
 // task's port at the camera's HTTP port.
-int EnablePlainHttp(UpgradeTask& task, CameraRequests& requests) {
+int EnablePlainHttp(UpgradeTask& task, UpgradeRequests& requests) {
     const CameraEndpoint endpoint = task.Endpoint();
     if (endpoint.scheme == QLatin1String("http")) return HTTP_OK;
 
     // A failed read leaves the answer empty, which counts as HTTP disabled.
     QString answer;
     requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
-                   CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi?action=get")), answer);
+                   CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi?action=get")), answer,
+                   /*limitWholeRequest=*/false);
     const HttpSettingsAnswer settings = ParseHttpSettingsAnswer(answer);
     if (settings.enabled != QLatin1String("1")) {
         QString postAnswer;
         const int result = requests.PostForm(
             task.userName, task.password, CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi")),
             QStringLiteral("action=setAll&enabled=1&port=%1").arg(settings.port),
-            CAMERA_SETTINGS_TIMEOUT_MS, postAnswer);
+            CAMERA_SETTINGS_TIMEOUT_MS, postAnswer, /*limitWholeRequest=*/false);
         if (result != HTTP_OK) return result;
     }
     task.SetPort(settings.port);
     return HTTP_OK;
 }
 
-int RestoreConfiguration(UpgradeTask& task, CameraRequests& requests, const QString& config) {
+int RestoreConfiguration(UpgradeTask& task, UpgradeRequests& requests, const QString& config) {
     const CameraEndpoint endpoint = task.Endpoint();
     const QString url =
         QStringLiteral("http://%1:%2/cgi-bin/ConfigFile.cgi").arg(endpoint.host).arg(endpoint.port);
@@ -72,7 +74,7 @@ int RestoreConfiguration(UpgradeTask& task, CameraRequests& requests, const QStr
 
 }  // namespace
 
-void UploadWorker(UpgradeTask& task, CameraRequests& requests) {
+void UploadWorker(UpgradeTask& task, UpgradeRequests& requests) {
     const QString url = CameraUrl(task.Endpoint(), QStringLiteral("/cgi-bin/upgradeFirmware.cgi"));
     const QString imagePath = task.imageFiles.dequeue();
     QString answer;
@@ -81,7 +83,7 @@ void UploadWorker(UpgradeTask& task, CameraRequests& requests) {
 }
 
 void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& clock,
-                              CameraRequests& requests) {
+                              UpgradeRequests& requests) {
     UpgradeTask& task = *taskRef;
     UpgradeSteps steps(task, clock);
     if (!steps.FirstRequest(requests, FIRST_CHECK_TIMEOUT_MS,

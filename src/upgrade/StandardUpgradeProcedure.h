@@ -2,7 +2,7 @@
 
 #include <memory>
 
-class CameraRequests;
+class UpgradeRequests;
 class IClock;
 class UpgradeTask;
 
@@ -10,7 +10,7 @@ class UpgradeTask;
 // image with its reboot, plain HTTP enabled, configuration restore and its reboot. Ends with the
 // final notice and releases the task.
 void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> task, IClock& clock,
-                              CameraRequests& requests);
+                              UpgradeRequests& requests);
 
 // Sends the image at the front of the task's queue to the standard upgrade CGI.
-void UploadWorker(UpgradeTask& task, CameraRequests& requests);
+void UploadWorker(UpgradeTask& task, UpgradeRequests& requests);

@@ -3,16 +3,16 @@
 #include "camera/CameraView.h"
 #include "camera/UpgradeCameraControl.h"
 #include "platform/Trace.h"
-#include "upgrade/CameraRequests.h"
 #include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/StandardUpgradeProcedure.h"
 #include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeTask.h"
 #include "upgrade/UpgradeThreads.h"
 
-UpgradeManager::UpgradeManager(IClock& clock) : UpgradeManager(clock, HttpCameraRequests()) {}
+UpgradeManager::UpgradeManager(IClock& clock) : UpgradeManager(clock, HttpUpgradeRequests()) {}
 
-UpgradeManager::UpgradeManager(IClock& clock, CameraRequests& requests)
+UpgradeManager::UpgradeManager(IClock& clock, UpgradeRequests& requests)
     : clock_(clock), requests_(requests) {}
 
 UpgradeManager::~UpgradeManager() {
@@ -90,7 +90,7 @@ bool UpgradeManager::StartProcedure(const TaskRef& task) {
     ++runningCount_;
     activeTasks_.append(task);
     IClock& clock = clock_;
-    CameraRequests& requests = requests_;
+    UpgradeRequests& requests = requests_;
     const bool started = StartUpgradeThread([task, &clock, &requests] {
         if (task->speedDome)
             SpeedDomeUpgradeProcedure(task, clock, requests);

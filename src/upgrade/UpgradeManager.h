@@ -15,7 +15,7 @@
 #include "platform/WorkerCount.h"
 
 class CCameraView;
-class CameraRequests;
+class UpgradeRequests;
 class IClock;
 class UpgradeCameraControl;
 class UpgradeTask;
@@ -26,7 +26,7 @@ class UpgradeTask;
 class UpgradeManager : public UpgradeQueue {
 public:
     explicit UpgradeManager(IClock& clock);
-    UpgradeManager(IClock& clock, CameraRequests& requests);
+    UpgradeManager(IClock& clock, UpgradeRequests& requests);
     // Detaches whatever is still attached; detached procedures run on without the manager.
     ~UpgradeManager();
     UpgradeManager(const UpgradeManager&) = delete;
@@ -72,7 +72,7 @@ private:
     std::vector<UpgradeCameraControl*> CameraControls();
 
     IClock& clock_;
-    CameraRequests& requests_;
+    UpgradeRequests& requests_;
     CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
 
     std::recursive_mutex lock_;

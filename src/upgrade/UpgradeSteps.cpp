@@ -9,9 +9,9 @@
 #include "camera/VersionCompare.h"
 #include "discovery/CameraProbes.h"
 #include "platform/Clock.h"
-#include "upgrade/CameraRequests.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
+#include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeTask.h"
 
 QString CameraUrl(const CameraEndpoint& endpoint, const QString& pathAndQuery) {
@@ -29,12 +29,13 @@ void UpgradeSteps::RandomStartDelay() {
     clock_.SleepMs(static_cast<uint32_t>(random() % 1000 + 15));
 }
 
-bool UpgradeSteps::FirstRequest(CameraRequests& requests, int timeoutMs,
+bool UpgradeSteps::FirstRequest(UpgradeRequests& requests, int timeoutMs,
                                 const QString& pathAndQuery) {
     RandomStartDelay();
     QString answer;
     task_.result = requests.Fetch(timeoutMs, task_.userName, task_.password,
-                                  CameraUrl(task_.Endpoint(), pathAndQuery), answer);
+                                  CameraUrl(task_.Endpoint(), pathAndQuery), answer,
+                                  /*limitWholeRequest=*/false);
     if (task_.result == HTTP_OK) return true;
     FailWith(NOTICE_FAILED_BEFORE_UPLOAD);
     return false;
@@ -155,15 +156,16 @@ bool UpgradeSteps::InstallImages(const std::function<void()>& worker, int upload
     return true;
 }
 
-int UpgradeSteps::ConfirmFirmware(CameraRequests& requests) {
+int UpgradeSteps::ConfirmFirmware(UpgradeRequests& requests) {
     QString version = task_.VersionSeen();
     if (task_.speedDome) {
         // Discovery reads a dome's version with the factory credentials only.
         QString answer;
         version.clear();
-        if (requests.Fetch(PROPERTIES_TIMEOUT_MS, task_.userName, task_.password,
-                           CameraUrl(task_.Endpoint(), QString::fromLatin1(FIRMWARE_PROPERTIES_PATH)),
-                           answer) == HTTP_OK)
+        if (requests.Fetch(
+                PROPERTIES_TIMEOUT_MS, task_.userName, task_.password,
+                CameraUrl(task_.Endpoint(), QString::fromLatin1(FIRMWARE_PROPERTIES_PATH)), answer,
+                /*limitWholeRequest=*/false) == HTTP_OK)
             FindKeyValue(answer, QString::fromLatin1(FIRMWARE_VERSION_KEY), version);
     }
     task_.WithManager(

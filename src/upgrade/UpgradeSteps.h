@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-class CameraRequests;
+class UpgradeRequests;
 class IClock;
 class UpgradeTask;
 struct CameraEndpoint;
@@ -27,7 +27,7 @@ public:
     // After a random pause that spreads cameras started together over a second, the request
     // that shows whether the camera answers. Its code goes to the task's result; on failure the
     // notices 1 and 32 are sent and false is returned.
-    bool FirstRequest(CameraRequests& requests, int timeoutMs, const QString& pathAndQuery);
+    bool FirstRequest(UpgradeRequests& requests, int timeoutMs, const QString& pathAndQuery);
     // Fixes the total budget from the queued images (plus the several-images pause for two or
     // more), sends its first progress notice and starts the phase clock.
     void StartBudget(int imageBudget, int fixedBudget);
@@ -53,7 +53,7 @@ public:
     // is asked with the task's credentials, other cameras told it when they were found again),
     // records it at the manager and compares it with the last image's. Returns HTTP_OK,
     // FIRMWARE_NOT_TAKEN (older) or FIRMWARE_NOT_CONFIRMED (no version read).
-    int ConfirmFirmware(CameraRequests& requests);
+    int ConfirmFirmware(UpgradeRequests& requests);
 
     // Notice `failureCode` followed by the final notice, both with the task's result.
     void FailWith(int failureCode);

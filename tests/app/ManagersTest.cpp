@@ -8,9 +8,11 @@
 #include "discovery/CSearch.h"
 #include "firmware/FirmwareControl.h"
 #include "firmware/FirmwareManager.h"
+#include "net/ResultCodes.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "support/TempDir.h"
+#include "upgrade/UpgradeRequests.h"
 
 namespace {
 
@@ -21,6 +23,30 @@ public:
     ~SilentSearch() override { ShutDown(); }
     bool Start() override { return true; }
     void HandleReply(const ReplyBuffer&) override {}
+};
+
+// Camera requests that reach no camera: only their identity matters here.
+class UnreachableCameras : public UpgradeRequests {
+public:
+    int Fetch(int, const QString&, const QString&, const QString&, QString&, bool) override {
+        return HTTP_CANNOT_CONNECT;
+    }
+    int PostForm(const QString&, const QString&, const QString&, const QString&, int, QString&,
+                 bool) override {
+        return HTTP_CANNOT_CONNECT;
+    }
+    int UploadFirmwareImage(const QString&, const QString&, const QString&, const QString&,
+                            QString&) override {
+        return HTTP_CANNOT_CONNECT;
+    }
+    int UploadNamedImage(const QString&, const QString&, const QString&, const QString&,
+                         const QString&, QString&) override {
+        return HTTP_CANNOT_CONNECT;
+    }
+    int UploadConfiguration(const QString&, const QString&, const QString&, const QString&,
+                            QString&) override {
+        return HTTP_CANNOT_CONNECT;
+    }
 };
 
 class ManagersFixture : public ::testing::Test {
@@ -35,6 +61,18 @@ protected:
         environment.transport = &transport;
     }
     void TearDown() override { SetTraceFile(QString()); }
+
+    // Starts a search round of the camera control with searches that send nothing.
+    static std::vector<SilentSearch*> StartSilentSearches(Managers& managers) {
+        std::vector<SilentSearch*> searches;
+        managers.GetCameraControl()->SetSearchFactory([&searches](bool) {
+            auto search = std::make_unique<SilentSearch>();
+            searches.push_back(search.get());
+            return search;
+        });
+        managers.GetCameraControl()->StartSearch();
+        return searches;
+    }
 
     QStringList TraceLines() {
         QFile file(dir.File("trace.log"));
@@ -85,19 +123,33 @@ TEST_F(ManagersFixture, TheEnvironmentsCameraAccountReachesEverySearch) {
     environment.cameraCredentials = {QStringLiteral("operator"), QStringLiteral("s3cret")};
     Managers managers(environment);
     managers.AssembleManagers(nullptr, nullptr);
-    std::vector<SilentSearch*> searches;
-    managers.GetCameraControl()->SetSearchFactory([&](bool) {
-        auto search = std::make_unique<SilentSearch>();
-        searches.push_back(search.get());
-        return search;
-    });
-    managers.GetCameraControl()->StartSearch();
+    const std::vector<SilentSearch*> searches = StartSilentSearches(managers);
     ASSERT_EQ(searches.size(), 2u);
     for (const SilentSearch* search : searches) {
         EXPECT_EQ(search->DefaultCredentials().userName, QStringLiteral("operator"));
         EXPECT_EQ(search->DefaultCredentials().password, QStringLiteral("s3cret"));
     }
     managers.StopManagers();
+}
+
+TEST_F(ManagersFixture, TheSearchesProbeThroughTheEnvironmentsCameraRequests) {
+    UnreachableCameras upgrades;
+    UnreachableCameras probes;
+    struct Case {
+        CameraRequests* probeRequests;
+        CameraRequests* expected;
+    };
+    // Without requests of their own the probes share those of the upgrades.
+    for (const Case& c : {Case{nullptr, &upgrades}, Case{&probes, &probes}}) {
+        environment.cameraRequests = &upgrades;
+        environment.probeRequests = c.probeRequests;
+        Managers managers(environment);
+        managers.AssembleManagers(nullptr, nullptr);
+        const std::vector<SilentSearch*> searches = StartSilentSearches(managers);
+        ASSERT_EQ(searches.size(), 2u);
+        for (const SilentSearch* search : searches) EXPECT_EQ(&search->Requests(), c.expected);
+        managers.StopManagers();
+    }
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 
 namespace {
 
-class ScriptedRequests : public CameraRequests {
+class ScriptedRequests : public UpgradeRequests {
 public:
-    int Fetch(int, const QString&, const QString&, const QString& url, QString&) override {
+    int Fetch(int, const QString&, const QString&, const QString& url, QString&, bool) override {
         urls.append(url);
         return HTTP_OK;
     }
-    int PostForm(const QString&, const QString&, const QString& url, const QString&, int,
-                 QString&) override {
+    int PostForm(const QString&, const QString&, const QString& url, const QString&, int, QString&,
+                 bool) override {
         urls.append(url);
         return HTTP_OK;
     }
@@ -44,15 +44,15 @@ TEST(StoppableCameraRequestsTest, StopRefusesOnlyTheFirstChecks) {
     const QString check = QStringLiteral("http://10.0.0.5:80/cgi-bin/system.cgi");
     const QString domeCheck =
         QStringLiteral("https://10.0.0.6:443/cgi-bin/admin/beforeupgrade.cgi");
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer), HTTP_OK);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer, false), HTTP_OK);
     requests.Stop();
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer), HTTP_CANCELLED);
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, domeCheck, answer), HTTP_CANCELLED);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, check, answer, false), HTTP_CANCELLED);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, domeCheck, answer, false), HTTP_CANCELLED);
     // Cameras already under way get every other request.
     const QString config = QStringLiteral("http://10.0.0.5:80/cgi-bin/ConfigFile.cgi?action=get");
     const QString settings = QStringLiteral("http://10.0.0.5:80/cgi-bin/system.cgi?action=get");
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, config, answer), HTTP_OK);
-    EXPECT_EQ(requests.Fetch(2000, {}, {}, settings, answer), HTTP_OK);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, config, answer, false), HTTP_OK);
+    EXPECT_EQ(requests.Fetch(2000, {}, {}, settings, answer, false), HTTP_OK);
     EXPECT_EQ(requests.UploadConfiguration({}, {}, config, {}, answer), HTTP_OK);
     EXPECT_EQ(requests.UploadFirmwareImage({}, {}, check, {}, answer), HTTP_OK);
     EXPECT_EQ(requests.Refused(), 2);

@@ -4,6 +4,7 @@
 #include "CamsimProcess.h"
 #include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
+#include "net/CameraRequests.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
 
@@ -81,21 +82,21 @@ CamsimProcess* CameraProbesTest::camsim_ = nullptr;
 TEST_F(CameraProbesTest, BrandModelKeepsTheCarriageReturnAndDefaultsTheHardwareVersion) {
     CameraRecord record = RecordOf("dome", "EQN-280R");
     QString hardware, model;
-    EXPECT_EQ(QueryBrandModel(record, hardware, model), HTTP_OK);
+    EXPECT_EQ(QueryBrandModel(HttpCameraRequests(), record, hardware, model), HTTP_OK);
     EXPECT_EQ(model, QStringLiteral("EQN-280R-Z30\r"));
     EXPECT_EQ(record.model, model);
     EXPECT_EQ(hardware, QStringLiteral("V1"));
     EXPECT_TRUE(record.cgiReachable);
 
     hardware = QStringLiteral("V7");  // a known hardware version stays
-    EXPECT_EQ(QueryBrandModel(record, hardware, model), HTTP_OK);
+    EXPECT_EQ(QueryBrandModel(HttpCameraRequests(), record, hardware, model), HTTP_OK);
     EXPECT_EQ(hardware, QStringLiteral("V7"));
 }
 
 TEST_F(CameraProbesTest, BrandModelWithoutTheKeyFailsButCountsAsReachable) {
     CameraRecord record = RecordOf("nobrand");
     QString hardware, model = QStringLiteral("kept");
-    EXPECT_EQ(QueryBrandModel(record, hardware, model), HTTP_FAILED);
+    EXPECT_EQ(QueryBrandModel(HttpCameraRequests(), record, hardware, model), HTTP_FAILED);
     EXPECT_EQ(model, QStringLiteral("kept"));
     EXPECT_EQ(hardware, QStringLiteral("V1"));
     EXPECT_TRUE(record.cgiReachable);
@@ -103,7 +104,7 @@ TEST_F(CameraProbesTest, BrandModelWithoutTheKeyFailsButCountsAsReachable) {
     CameraRecord refused = RecordOf("dome");
     refused.password = QStringLiteral("wrong");
     hardware.clear();
-    EXPECT_EQ(QueryBrandModel(refused, hardware, model), HTTP_UNAUTHORIZED);
+    EXPECT_EQ(QueryBrandModel(HttpCameraRequests(), refused, hardware, model), HTTP_UNAUTHORIZED);
     EXPECT_TRUE(hardware.isEmpty());
     EXPECT_FALSE(refused.cgiReachable);
 }
@@ -133,7 +134,7 @@ TEST_F(CameraProbesTest, HardwareVersionTable) {
         SCOPED_TRACE(c.mac);
         CameraRecord record = RecordOf(c.mac, c.announcedModel);
         QString hardware, model;
-        EXPECT_EQ(QueryHardwareVersion(record, hardware, model), c.result);
+        EXPECT_EQ(QueryHardwareVersion(HttpCameraRequests(), record, hardware, model), c.result);
         EXPECT_EQ(hardware, QString::fromLatin1(c.hardware));
         EXPECT_EQ(model, QString::fromLatin1(c.model));
         EXPECT_TRUE(record.cgiReachable);
@@ -144,7 +145,7 @@ TEST_F(CameraProbesTest, EndlessConfigurationAnswerIsCutOffAtTheCap) {
     CameraRecord record = RecordOf("endless", "QC-3120");
     QString hardware, model;
     // Refused by size (not ended by the time-out) on both the CGI and the dump.
-    EXPECT_EQ(QueryHardwareVersion(record, hardware, model), HTTP_FAILED);
+    EXPECT_EQ(QueryHardwareVersion(HttpCameraRequests(), record, hardware, model), HTTP_FAILED);
     EXPECT_EQ(hardware, QStringLiteral("V1"));
     EXPECT_TRUE(record.cgiReachable);
 }
@@ -153,7 +154,8 @@ TEST_F(CameraProbesTest, HardwareVersionOfAnUnreachableCameraChangesNothing) {
     CameraRecord record = RecordOf("cgi", "KX-740R");
     record.httpPort = 1;  // nothing listens there
     QString hardware, model;
-    EXPECT_EQ(QueryHardwareVersion(record, hardware, model), HTTP_CANNOT_CONNECT);
+    EXPECT_EQ(QueryHardwareVersion(HttpCameraRequests(), record, hardware, model),
+              HTTP_CANNOT_CONNECT);
     EXPECT_TRUE(hardware.isEmpty());
     EXPECT_TRUE(model.isEmpty());
     EXPECT_FALSE(record.cgiReachable);
@@ -175,7 +177,7 @@ TEST_F(CameraProbesTest, ProductNameFollowsTheProcessor) {
         SCOPED_TRACE(c.mac);
         CameraRecord record = RecordOf(c.mac);
         QString name = QStringLiteral("unchanged");
-        EXPECT_EQ(QueryProductName(record, name), c.result);
+        EXPECT_EQ(QueryProductName(HttpCameraRequests(), record, name), c.result);
         EXPECT_EQ(name, QString::fromLatin1(c.name));
     }
 }
@@ -184,18 +186,18 @@ TEST_F(CameraProbesTest, CheckLoginWritesCredentialsOnlyWhenAccepted) {
     CameraRecord record = RecordOf("https");
     record.userName.clear();
     record.password.clear();
-    EXPECT_EQ(CheckLogin(record, "admin", "wrong"), HTTP_UNAUTHORIZED);
+    EXPECT_EQ(CheckLogin(HttpCameraRequests(), record, "admin", "wrong"), HTTP_UNAUTHORIZED);
     EXPECT_TRUE(record.userName.isEmpty());
     EXPECT_TRUE(record.password.isEmpty());
     EXPECT_FALSE(record.cgiReachable);
 
     // self-signed certificate, Digest credentials
-    EXPECT_EQ(CheckLogin(record, "admin", "tovqe"), HTTP_OK);
+    EXPECT_EQ(CheckLogin(HttpCameraRequests(), record, "admin", "tovqe"), HTTP_OK);
     EXPECT_EQ(record.userName, QStringLiteral("admin"));
     EXPECT_EQ(record.password, QStringLiteral("tovqe"));
     EXPECT_TRUE(record.cgiReachable);
 
-    EXPECT_EQ(CheckLogin(record, "admin", "wrong"), HTTP_UNAUTHORIZED);
+    EXPECT_EQ(CheckLogin(HttpCameraRequests(), record, "admin", "wrong"), HTTP_UNAUTHORIZED);
     EXPECT_FALSE(record.cgiReachable);
     EXPECT_EQ(record.password, QStringLiteral("tovqe"));  // never cleared
 }
@@ -204,14 +206,15 @@ TEST_F(CameraProbesTest, FirmwarePropertiesReadTheVersion) {
     CameraRecord record = RecordOf("https");
     record.userName.clear();
     record.password.clear();
-    EXPECT_EQ(QueryFirmwareProperties(record, "admin", "tovqe"), HTTP_OK);
+    EXPECT_EQ(QueryFirmwareProperties(HttpCameraRequests(), record, "admin", "tovqe"), HTTP_OK);
     EXPECT_EQ(record.firmwareVersion, QStringLiteral("2.4.1"));
     EXPECT_EQ(record.password, QStringLiteral("tovqe"));
     EXPECT_TRUE(record.cgiReachable);
 
     CameraRecord refused = RecordOf("dome");
     refused.firmwareVersion = QStringLiteral("old");
-    EXPECT_EQ(QueryFirmwareProperties(refused, "admin", "nope"), HTTP_UNAUTHORIZED);
+    EXPECT_EQ(QueryFirmwareProperties(HttpCameraRequests(), refused, "admin", "nope"),
+              HTTP_UNAUTHORIZED);
     EXPECT_EQ(refused.firmwareVersion, QStringLiteral("old"));
     EXPECT_EQ(refused.password, QStringLiteral("tovqe"));
     EXPECT_FALSE(refused.cgiReachable);

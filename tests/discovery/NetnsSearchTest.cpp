@@ -22,6 +22,7 @@
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraProbes.h"
+#include "net/CameraRequests.h"
 #include "net/HttpRequests.h"
 
 namespace {
@@ -358,7 +359,7 @@ TEST_F(NetnsSearchTest, IdentificationOfTheFoundCameras) {
         CameraRecord record;
         ASSERT_TRUE(list_->FindCamera(Mac(c.index), &record));
         QString hardware, model;
-        EXPECT_EQ(QueryHardwareVersion(record, hardware, model), 0);
+        EXPECT_EQ(QueryHardwareVersion(HttpCameraRequests(), record, hardware, model), 0);
         EXPECT_EQ(hardware, QString::fromLatin1(c.hardware));
         EXPECT_EQ(model, QString::fromLatin1(c.model));
         ASSERT_TRUE(list_->WriteProbeResults(Mac(c.index), record));
@@ -366,7 +367,7 @@ TEST_F(NetnsSearchTest, IdentificationOfTheFoundCameras) {
     CameraRecord dome;
     ASSERT_TRUE(list_->FindCamera(Mac(1), &dome));
     QString hardware, model;
-    EXPECT_EQ(QueryBrandModel(dome, hardware, model), 0);
+    EXPECT_EQ(QueryBrandModel(HttpCameraRequests(), dome, hardware, model), 0);
     EXPECT_EQ(model, QStringLiteral("EQN-280R-Z30"));
     EXPECT_EQ(hardware, QStringLiteral("V1"));
 }

@@ -260,12 +260,12 @@ void ScriptedCamera::WaitForRelease(const QString& url) {
 }
 
 int ScriptedCamera::Fetch(int timeoutMs, const QString& userName, const QString& password,
-                          const QString& url, QString& answer) {
+                          const QString& url, QString& answer, bool) {
     return Answer({CameraCall::Fetch, url, timeoutMs, userName, password, {}, {}, {}}, answer, {});
 }
 
 int ScriptedCamera::PostForm(const QString& userName, const QString& password, const QString& url,
-                             const QString& formData, int timeoutMs, QString& answer) {
+                             const QString& formData, int timeoutMs, QString& answer, bool) {
     return Answer({CameraCall::PostForm, url, timeoutMs, userName, password, formData, {}, {}},
                   answer, {});
 }

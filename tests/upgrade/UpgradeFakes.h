@@ -10,7 +10,7 @@
 
 #include "camera/CameraView.h"
 #include "camera/UpgradeCameraControl.h"
-#include "upgrade/CameraRequests.h"
+#include "upgrade/UpgradeRequests.h"
 
 class IClock;
 class UpgradeManager;
@@ -125,7 +125,7 @@ struct CameraCall {
 
 // Answers the procedures' requests from rules; records every call. Uploads can be held until
 // released so that tests control when an upload phase ends.
-class ScriptedCamera : public CameraRequests {
+class ScriptedCamera : public UpgradeRequests {
 public:
     struct Reply {
         int result = 0;
@@ -149,9 +149,10 @@ public:
     std::vector<CameraCall> CallsTo(const QString& urlPart) const;
 
     int Fetch(int timeoutMs, const QString& userName, const QString& password, const QString& url,
-              QString& answer) override;
+              QString& answer, bool limitWholeRequest) override;
     int PostForm(const QString& userName, const QString& password, const QString& url,
-                 const QString& formData, int timeoutMs, QString& answer) override;
+                 const QString& formData, int timeoutMs, QString& answer,
+                 bool limitWholeRequest) override;
     int UploadFirmwareImage(const QString& userName, const QString& password, const QString& url,
                             const QString& imagePath, QString& answer) override;
     int UploadNamedImage(const QString& userName, const QString& password, const QString& url,

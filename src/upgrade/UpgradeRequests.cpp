@@ -1,23 +1,21 @@
-#include "upgrade/CameraRequests.h"
+#include "upgrade/UpgradeRequests.h"
 
-#include "discovery/CameraProbes.h"
-#include "net/HttpBase.h"
-#include "net/HttpRequests.h"
 #include "upgrade/Uploads.h"
 
 namespace {
 
-class HttpRequestsForCameras : public CameraRequests {
+class HttpRequestsForUpgrades : public UpgradeRequests {
 public:
     int Fetch(int timeoutMs, const QString& userName, const QString& password, const QString& url,
-              QString& answer) override {
-        CHTTPBase sink(CAMERA_ANSWER_MAX_BYTES);
-        return HttpFetch(timeoutMs, sink, userName, password, url, answer, false);
+              QString& answer, bool limitWholeRequest) override {
+        return HttpCameraRequests().Fetch(timeoutMs, userName, password, url, answer,
+                                          limitWholeRequest);
     }
     int PostForm(const QString& userName, const QString& password, const QString& url,
-                 const QString& formData, int timeoutMs, QString& answer) override {
-        CHTTPBase sink(CAMERA_ANSWER_MAX_BYTES);
-        return HttpPostForm(sink, answer, userName, password, url, formData, timeoutMs);
+                 const QString& formData, int timeoutMs, QString& answer,
+                 bool limitWholeRequest) override {
+        return HttpCameraRequests().PostForm(userName, password, url, formData, timeoutMs, answer,
+                                             limitWholeRequest);
     }
     int UploadFirmwareImage(const QString& userName, const QString& password, const QString& url,
                             const QString& imagePath, QString& answer) override {
@@ -36,7 +34,7 @@ public:
 
 }  // namespace
 
-CameraRequests& HttpCameraRequests() {
-    static HttpRequestsForCameras requests;
+UpgradeRequests& HttpUpgradeRequests() {
+    static HttpRequestsForUpgrades requests;
     return requests;
 }
