@@ -1,14 +1,25 @@
 #include "firmware/ImageDigests.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
+#include <chrono>
+#include <filesystem>
 
 #include "firmware/ImageMd5.h"
 
+// The file clock directly: a local-time conversion would take glibc's time-zone state on every
+// download thread.
 std::optional<ImageDigests::Stamp> ImageDigests::StampOf(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return std::nullopt;
-    return Stamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    namespace fs = std::filesystem;
+    const fs::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return std::nullopt;
+    const auto size = fs::file_size(file, error);
+    if (error) return std::nullopt;
+    const auto modified = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    const auto ms =
+        std::chrono::floor<std::chrono::milliseconds>(modified.time_since_epoch());
+    return Stamp{static_cast<int64_t>(size), static_cast<int64_t>(ms.count())};
 }
 
 std::optional<QString> ImageDigests::Known(const QString& path) const {
