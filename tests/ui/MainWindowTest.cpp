@@ -499,6 +499,35 @@ private Q_SLOTS:
         server_->ReleaseHeld();
     }
 
+    void SwitchingPagesAndViewsShowsNoFocusFrame() {
+        MainWindow window(Environment());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WaitForStartUp(window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto noFocusFrame = [&window] {
+            for (const CskPicture* control : window.findChildren<CskPicture*>())
+                if (control->ShowsFocusFrame()) return false;
+            return true;
+        };
+        // The page switched away from held the focus.
+        window.Downloads()->List()->setFocus(Qt::MouseFocusReason);
+        window.SwitchPage(MainWindow::UPGRADE);
+        QVERIFY(noFocusFrame());
+        UpgradePage& page = *window.Upgrades();
+        QTRY_VERIFY_WITH_TIMEOUT(page.UpgradeButton()->isEnabled(), 15000);  // search ended
+        for (const bool progress : {true, false}) {
+            // The pressed button disappears with its view.
+            QPushButton* pressed = progress ? page.UpgradeButton() : page.BackButton();
+            pressed->setFocus(Qt::MouseFocusReason);
+            QVERIFY(pressed->hasFocus());
+            page.ShowProgressView(progress);
+            QVERIFY((progress ? page.ProgressListView() : page.CameraListView())->hasFocus());
+            QVERIFY(noFocusFrame());
+        }
+    }
+
     void BalloonsOfTheTimers_data() {
         QTest::addColumn<int>("timer");
         QTest::addColumn<QString>("series");  // the downloaded series, for timer 7

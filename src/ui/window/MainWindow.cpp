@@ -25,6 +25,7 @@
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/OptionsPage.h"
+#include "ui/window/PageWidgets.h"
 #include "ui/window/UpgradePage.h"
 
 namespace {
@@ -286,9 +287,14 @@ void MainWindow::SwitchPage(Command command) {
     if (busy_) return;
     if (command == OPTION)
         optionPage_->Fill(controller_.LanguageId, controller_.CheckHour, controller_.AutoStart);
-    downloadPage_->setVisible(command == FIRMWARE);
-    upgradePage_->setVisible(command == UPGRADE);
-    optionPage_->setVisible(command == OPTION);
+    QWidget* const pages[] = {downloadPage_, upgradePage_, optionPage_};
+    QWidget* const shown = command == FIRMWARE  ? pages[0]
+                           : command == UPGRADE ? pages[1]
+                           : command == OPTION  ? pages[2]
+                                                : nullptr;
+    if (shown) shown->setVisible(true);
+    for (QWidget* page : pages)
+        if (page != shown) SwapVisibleKeepingFocus({}, {page}, shown ? *shown : *this);
     const std::pair<MainControl, Command> buttons[] = {{MainControl::FIRMWARE, FIRMWARE},
                                                        {MainControl::UPGRADE, UPGRADE},
                                                        {MainControl::OPTION, OPTION},

@@ -1,6 +1,8 @@
 #include "ui/window/PageWidgets.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
@@ -72,4 +74,15 @@ void SetEnabledKeepingFocus(QWidget& control, bool enabled) {
         // Unless the user has put the focus somewhere else meanwhile.
         if (!control.window()->focusWidget()) control.setFocus(Qt::OtherFocusReason);
     }
+}
+
+void SwapVisibleKeepingFocus(std::initializer_list<QWidget*> shown,
+                             std::initializer_list<QWidget*> hidden, QWidget& focusTarget) {
+    for (QWidget* w : shown) w->setVisible(true);
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && std::any_of(hidden.begin(), hidden.end(), [focused](const QWidget* w) {
+            return w == focused || w->isAncestorOf(focused);
+        }))
+        focusTarget.setFocus(Qt::OtherFocusReason);
+    for (QWidget* w : hidden) w->setVisible(false);
 }

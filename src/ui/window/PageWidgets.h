@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <initializer_list>
 #include <vector>
 
 class CBasicListCtrl;
@@ -39,3 +40,7 @@ CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vec
 // next one as if by Tab, which would show the keyboard focus frame there; the control gives the
 // focus up instead (keys go to the window) and takes it back when enabled again.
 void SetEnabledKeepingFocus(QWidget& control, bool enabled);
+// Shows `shown` and hides `hidden`. A focus inside a hidden widget goes to `focusTarget` instead of
+// being handed on as if by Tab (the control that got it would draw its keyboard frame).
+void SwapVisibleKeepingFocus(std::initializer_list<QWidget*> shown,
+                             std::initializer_list<QWidget*> hidden, QWidget& focusTarget);

@@ -102,11 +102,13 @@ void UpgradePage::ApplyTexts(bool again) {
 }
 
 void UpgradePage::ShowProgressView(bool progress) {
-    for (QWidget* w : std::initializer_list<QWidget*>{cameraList_, search_, upgrade_, selectAll_,
-                                                      cancelAll_, description_})
-        w->setVisible(!progress);
-    for (QWidget* w : std::initializer_list<QWidget*>{progressList_, warning_, back_})
-        w->setVisible(progress);
+    const std::initializer_list<QWidget*> cameraView{cameraList_, search_,    upgrade_,
+                                                     selectAll_,  cancelAll_, description_};
+    const std::initializer_list<QWidget*> progressView{progressList_, warning_, back_};
+    if (progress)
+        SwapVisibleKeepingFocus(progressView, cameraView, *progressList_);
+    else
+        SwapVisibleKeepingFocus(cameraView, progressView, *cameraList_);
 }
 
 bool UpgradePage::BusyShown() const { return !busy_->isHidden(); }
