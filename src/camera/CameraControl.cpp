@@ -14,6 +14,7 @@
 #include "firmware/FirmwareManager.h"
 #include "net/CameraRequests.h"
 #include "net/ResultCodes.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 
@@ -119,28 +120,48 @@ void CameraControl::StartIdentification() {
         remainingCount_ = static_cast<int>(selected.size());
         upgradeCount_ = 0;
     }
+    QList<std::pair<QString, CameraRecord>> identified;
     for (const auto& entry : selected) {
-        const auto& key = entry.first;  // not a structured binding: clang 14 cannot capture those
-        const auto& stored = entry.second;
         {
             std::lock_guard guard(lock_);
-            for (CCameraView* view : viewList_.Snapshot()) view->AddUpgradeRow(stored);
+            for (CCameraView* view : viewList_.Snapshot()) view->AddUpgradeRow(entry.second);
         }
         // The user's password must not reach whichever of the two addresses is the impostor.
-        if (stored.addressConflict) {
-            FinishEvaluation(key, true, CAMERA_ADDRESS_CONFLICT);
-            continue;
-        }
-        identifications_.Enter();
-        try {
-            std::thread([this, key, record = stored] {
+        if (entry.second.addressConflict)
+            FinishEvaluation(entry.first, true, CAMERA_ADDRESS_CONFLICT);
+        else
+            identified.append(entry);
+    }
+    if (identified.isEmpty()) return;
+    // The caller is the window's thread: starting a hundred threads would hold it up for tens
+    // of milliseconds, and so would their first burst of work if they did not give way to it.
+    // The upgrades they start inherit the lower priority.
+    const bool started = StartTrackedThread([this, identified] {
+        LowerThisThreadsPriority();
+        for (const auto& entry : identified) {
+            const auto identify = [this, key = entry.first, record = entry.second] {
                 IdentifyCamera(key, record);
-                identifications_.Leave();
-            }).detach();
-        } catch (const std::system_error&) {
-            identifications_.Leave();
-            EvaluateCamera(key, QString(), QString(), HTTP_FAILED);
+            };
+            if (!StartTrackedThread(identify))
+                EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
         }
+    });
+    if (!started)
+        for (const auto& entry : identified)
+            EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
+}
+
+bool CameraControl::StartTrackedThread(std::function<void()> body) {
+    identifications_.Enter();
+    try {
+        std::thread([this, body = std::move(body)] {
+            body();
+            identifications_.Leave();
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        identifications_.Leave();
+        return false;
     }
 }
 
@@ -158,11 +179,10 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
     QStringList versions;
     QStringList paths;
     const bool found = cameraList_ && cameraList_->FindCamera(key, &record) && firmwareManager_ &&
-                       firmwareManager_->FindFirmwareForCamera(record.announcedModel,
-                                                               hardwareVersion, model, versions,
-                                                               paths);
+                       firmwareManager_->FindFirmwareForCamera(
+                           record.announcedModel, hardwareVersion, model, versions, paths);
     // A failed identification is an error of its own, never "nothing newer".
-    const int nothingNewer = result == HTTP_OK               ? NO_NEWER_FIRMWARE
+    const int nothingNewer = result == HTTP_OK             ? NO_NEWER_FIRMWARE
                              : result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED
                                                            : IDENTIFICATION_FAILED;
     if (!found) {

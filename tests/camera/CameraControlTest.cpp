@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -32,7 +35,12 @@ public:
     }
     void OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
                          int result) override {
-        Add(QStringLiteral("Notice %1 %2 %3 %4 %5").arg(key).arg(code).arg(seconds).arg(percent).arg(result));
+        Add(QStringLiteral("Notice %1 %2 %3 %4 %5")
+                .arg(key)
+                .arg(code)
+                .arg(seconds)
+                .arg(percent)
+                .arg(result));
     }
     void ShowBusyAnimation(bool show) override { Add(show ? "Busy on" : "Busy off"); }
     void LockControls() override { Add("Lock"); }
@@ -116,20 +124,21 @@ protected:
         const QString md5 = QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex();
         QFile store(dir.File("firmware.xml"));
         ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-        store.write(QStringLiteral(
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n"
-                        "<Firmware Series=\"QC\" Checked=\"1\" ProductName=\"QC-100\" "
-                        "Model=\"QC-100\" HWVer=\"V1\" FWVer=\"1.3\" Filename=\"qc100_13.bin\" "
-                        "MD5=\"%1\" Size=\"%2\"/>\r\n"
-                        "<Firmware Series=\"Dome\" Checked=\"1\" ProductName=\"EQN-280R\" "
-                        "Model=\"EQN-280R\" HWVer=\"V1\" FWVer=\"gk1.3NSA\" Filename=\"dome_13.bin\" "
-                        "MD5=\"%1\" Size=\"%2\"/>\r\n</Firmwares>")
-                        .arg(md5)
-                        .arg(image.size())
-                        .toUtf8());
+        store.write(
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n"
+                "<Firmware Series=\"QC\" Checked=\"1\" ProductName=\"QC-100\" "
+                "Model=\"QC-100\" HWVer=\"V1\" FWVer=\"1.3\" Filename=\"qc100_13.bin\" "
+                "MD5=\"%1\" Size=\"%2\"/>\r\n"
+                "<Firmware Series=\"Dome\" Checked=\"1\" ProductName=\"EQN-280R\" "
+                "Model=\"EQN-280R\" HWVer=\"V1\" FWVer=\"gk1.3NSA\" Filename=\"dome_13.bin\" "
+                "MD5=\"%1\" Size=\"%2\"/>\r\n</Firmwares>")
+                .arg(md5)
+                .arg(image.size())
+                .toUtf8());
         store.close();
-        firmware = std::make_unique<FirmwareManager>(dir.Path(), QStringLiteral("http://127.0.0.1:9"),
-                                                     offline, noServer);
+        firmware = std::make_unique<FirmwareManager>(
+            dir.Path(), QStringLiteral("http://127.0.0.1:9"), offline, noServer);
         ASSERT_TRUE(firmware->LoadStore());
         ASSERT_TRUE(WaitUntil([&] { return firmware->CheckComplete(); }));
 
@@ -338,8 +347,9 @@ TEST_F(CameraControlFixture, FailedIdentificationIsAnErrorNotNothingNewer) {
     control->StartIdentification();
     ASSERT_TRUE(WaitEvaluated(2));
     for (const char* key : {"m1", "m2"})
-        EXPECT_EQ(view.Count(QStringLiteral("Notice %1 32 0 100 %2").arg(key).arg(IDENTIFICATION_FAILED)),
-                  1)
+        EXPECT_EQ(
+            view.Count(QStringLiteral("Notice %1 32 0 100 %2").arg(key).arg(IDENTIFICATION_FAILED)),
+            1)
             << key;
 }
 
@@ -359,6 +369,21 @@ TEST_F(CameraControlFixture, IdentificationEndingDuringTheExitHandsOverNothing) 
     ASSERT_TRUE(WaitUntil([&] { return view.Count("Busy off") == 1; }));
     EXPECT_FALSE(upgrades->IsUpgrading());
     EXPECT_TRUE(camera.Calls().empty()) << "no procedure started";
+}
+
+TEST_F(CameraControlFixture, IdentificationGivesWayToTheCallersThread) {
+    const auto niceOfThisThread = [] {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    };
+    std::atomic<int> identifierNice{-100};
+    control->SetIdentifier([&](CameraRecord&, QString&, QString&) {
+        identifierNice = niceOfThisThread();
+        return HTTP_OK;
+    });
+    Discover({Camera("m1", "QC-100", "1.3")});
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(1));
+    EXPECT_GT(identifierNice.load(), niceOfThisThread()) << "the window's thread must come first";
 }
 
 TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesGetsNoCredentials) {
