@@ -526,6 +526,12 @@ private Q_SLOTS:
             QVERIFY((progress ? page.ProgressListView() : page.CameraListView())->hasFocus());
             QVERIFY(noFocusFrame());
         }
+        // Back to the first page: the next in the Tab order after the upgrade page's widgets is
+        // a button of the window's own.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 15000);  // page switching refused until then
+        window.SwitchPage(MainWindow::FIRMWARE);
+        QVERIFY(window.Downloads()->isVisible());
+        QVERIFY(noFocusFrame());
     }
 
     void BalloonsOfTheTimers_data() {
