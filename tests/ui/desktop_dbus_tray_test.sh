@@ -67,7 +67,7 @@ host() { DBUS_SESSION_BUS_ADDRESS="$bus" /usr/bin/python3 "$here/fake_desktop_ho
 record_has() {
   /usr/bin/python3 - "$work/host.jsonl" "$1" <<'EOF'
 import json, sys
-lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]  # not a line half written
 sys.exit(0 if any(eval("(" + sys.argv[2] + ")", {"e": json.loads(l)}) for l in lines) else 1)
 EOF
 }
