@@ -37,7 +37,7 @@ fi
 tool="$2" server="$3"
 unset DBUS_SESSION_BUS_ADDRESS  # only the test's own bus is ever used
 test_name=desktop_dbus_tray_test
-# shellcheck source=desktop_session.sh
+# shellcheck source-path=SCRIPTDIR source=desktop_session.sh
 . "$here/desktop_session.sh"
 fail_logs+=("$work/host.jsonl" "$work/host.log")
 

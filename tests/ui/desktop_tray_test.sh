@@ -27,7 +27,7 @@ fi
 
 tool="$2" server="$3"
 test_name=desktop_tray_test
-# shellcheck source=desktop_session.sh
+# shellcheck source-path=SCRIPTDIR source=desktop_session.sh
 . "$(dirname "$0")/desktop_session.sh"
 
 trayer --edge bottom --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
