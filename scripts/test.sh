@@ -29,7 +29,7 @@ if [ -n "$concurrency" ]; then
   cmake -S . -B build-tsan -G Ninja "${sanitizer_build[@]}" -DFUT_SANITIZE=thread >/dev/null
   # shellcheck disable=SC2086
   cmake --build build-tsan --target $concurrency
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan -L concurrency --output-on-failure --timeout 900
 fi
 
