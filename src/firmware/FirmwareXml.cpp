@@ -10,7 +10,11 @@ FirmwareEntry ReadEntry(const QXmlStreamAttributes& attributes) {
     FirmwareEntry entry;
     const auto read = [&](const char* name, QString& field) {
         const QLatin1StringView key(name);
-        if (attributes.hasAttribute(key)) field = attributes.value(key).toString();
+        if (!attributes.hasAttribute(key)) return;
+        field = attributes.value(key).toString();
+        // A declared encoding such as UTF-7 can decode to unpaired surrogates, which a UTF-8
+        // store cannot hold: keep what a save writes, so the library reads back as it was read.
+        if (!field.isValidUtf16()) field = QString::fromUtf8(field.toUtf8());
     };
     read("Series", entry.Series);
     read("ProductName", entry.ProductName);

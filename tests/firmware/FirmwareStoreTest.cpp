@@ -61,6 +61,23 @@ TEST(FirmwareXmlTest, RejectsMalformedDocumentsWhole) {
     }
 }
 
+TEST(FirmwareXmlTest, NameDecodedToALoneSurrogateReadsBackAsItWasRead) {
+    // "+2DQ-" is UTF-7 for a high surrogate with no low one after it.
+    const QByteArray utf7 =
+        "<?xml version=\"1.0\" encoding=\"UTF-7\"?><Firmwares>"
+        "<Firmware Series=\"A+2DQ-B\" Checked=\"1\" Size=\"4\"/></Firmwares>";
+    std::vector<FirmwareEntry> read;
+    ASSERT_TRUE(ParseFirmwareEntries(utf7, read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0].Series.isValidUtf16());
+    EXPECT_TRUE(read[0].Series.startsWith(u'A') && read[0].Series.endsWith(u'B'));
+    const FirmwareSeries series{read[0].Series, {FirmwareRecord{}}, true, false};
+    std::vector<FirmwareEntry> saved;
+    ASSERT_TRUE(ParseFirmwareEntries(FormatStore({series}), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Series, read[0].Series);
+}
+
 TEST(FirmwareXmlTest, NeverResolvesExternalEntities) {
     TempDir dir;
     WriteFile(dir.File(QStringLiteral("secret")), "SECRET");
