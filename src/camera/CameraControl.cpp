@@ -1,7 +1,5 @@
 #include "camera/CameraControl.h"
 
-#include <thread>
-
 #include "camera/CameraView.h"
 #include "camera/UpgradeQueue.h"
 #include "camera/VersionCompare.h"
@@ -136,33 +134,19 @@ void CameraControl::StartIdentification() {
     // The caller is the window's thread: starting a hundred threads would hold it up for tens
     // of milliseconds, and so would their first burst of work if they did not give way to it.
     // The upgrades they start inherit the lower priority.
-    const bool started = StartTrackedThread([this, identified] {
+    const bool started = identifications_.StartDetached([this, identified] {
         LowerThisThreadsPriority();
         for (const auto& entry : identified) {
             const auto identify = [this, key = entry.first, record = entry.second] {
                 IdentifyCamera(key, record);
             };
-            if (!StartTrackedThread(identify))
+            if (!identifications_.StartDetached(identify))
                 EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
         }
     });
     if (!started)
         for (const auto& entry : identified)
             EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
-}
-
-bool CameraControl::StartTrackedThread(std::function<void()> body) {
-    identifications_.Enter();
-    try {
-        std::thread([this, body = std::move(body)] {
-            body();
-            identifications_.Leave();
-        }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        identifications_.Leave();
-        return false;
-    }
 }
 
 void CameraControl::IdentifyCamera(const QString& key, CameraRecord record) {

@@ -67,8 +67,6 @@ public:
 private:
     // Called with searchLock_ held.
     void CreateSearches();
-    // Runs body on a thread of its own that the destructor waits for; false if none could start.
-    bool StartTrackedThread(std::function<void()> body);
     void IdentifyCamera(const QString& key, CameraRecord record);
     void EvaluateCamera(const QString& key, const QString& hardwareVersion, const QString& model,
                         int result);
