@@ -9,7 +9,8 @@
 #    balloon arrives as a desktop notification (10 s), with no balloon window drawn by the program;
 #  - Escape hides the window, activating the tray item shows it again;
 #  - the item's menu holds the three entries, the autostart entry's check mark follows the setting,
-#    and "Exit" from it ends the program in order (trace lines, ticks saved).
+#    "Show Main Window" from it shows the hidden window, and "Exit" from it ends the program in
+#    order (trace lines, ticks saved).
 #
 #   desktop_dbus_tray_test.sh TOOL FIRMWARE_SERVER
 #
@@ -18,7 +19,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 2 ] || { sed -n '2,16p' "$0" >&2; exit 2; }
+  [ $# -eq 2 ] || { sed -n '2,17p' "$0" >&2; exit 2; }
   for tool in Xvfb dbus-daemon; do
     command -v "$tool" >/dev/null 2>&1 ||
       { echo "desktop_dbus_tray_test: $tool is not installed; skipped" >&2; exit 77; }
@@ -165,6 +166,12 @@ wait_for 10 "a click on the autostart entry stores AutoStart=0" grep -qx "AutoSt
 [ "$(menu_field toggle-state "$autostart")" = "0" ] ||
   fail "the autostart entry stays checked after the setting was turned off"
 echo "ok: the autostart entry is unchecked with the setting"
+
+xdotool windowfocus --sync "$main"
+xdotool key Escape
+wait_for 10 "Escape hides the window again" unmapped "$main"
+item_click "$(menu_field id "Show Main Window")" >/dev/null || fail "the click on Show Main Window failed"
+wait_for 10 "\"Show Main Window\" from the item's menu shows the window" viewable "$main"
 
 item_click "$(menu_field id Exit)" >/dev/null || fail "the click on Exit failed"
 check_orderly_exit
