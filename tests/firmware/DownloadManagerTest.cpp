@@ -216,7 +216,8 @@ TEST_F(DownloadManagerTest, SeriesTickedAgainWhileItsCancelledJobWindsDown) {
     EXPECT_EQ(manager->QueuedJobs(), QStringList({QStringLiteral("S")}));
     manager->StartQueued();
     EXPECT_EQ(manager->RunningCount(), 1) << "the new job waits for the old one";
-    ASSERT_TRUE(view.WaitFor(QStringLiteral("Progress S 2 0 100")));
+    // The job's end is reported before the manager counts it out; the last notice comes after.
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("AllDone")));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(view.Outcomes(),
               QStringList({QStringLiteral("Progress S 4 0 100"), QStringLiteral("Progress S 1 0 100"),
