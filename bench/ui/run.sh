@@ -19,7 +19,8 @@ if [ "${1:-}" = "--inside" ]; then
   shift 3
   if command -v Xvfb >/dev/null 2>&1; then
     exec 5>"$work/display.$$"
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # No reset between the program's starts; the socket only in this network namespace.
+    Xvfb -noreset -nolisten tcp -nolisten unix -displayfd 5 -screen 0 1280x1024x24 >/dev/null 2>&1 &
     xvfb=$!
     exec 5>&-
     trap 'kill $xvfb 2>/dev/null || true' EXIT

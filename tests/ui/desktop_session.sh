@@ -5,7 +5,7 @@
 
 work="$(mktemp -d "/tmp/fwup-$test_name.XXXXXX")"
 pids=()
-fail_logs=("$work/tool.log")
+fail_logs=("$work/tool.log" "$work/xvfb.log")
 program_env=()
 cleanup() {
   local pid
@@ -58,9 +58,13 @@ ip link set fwdesk0 up
 ip link set fwdesk1 up
 ip route add default dev fwdesk0
 
-# Xvfb picks a free display number itself, so parallel runs do not collide.
+# Xvfb listens only on the abstract socket of this network namespace, so a server of a test
+# running beside this one can neither take nor remove its socket (a file in /tmp/.X11-unix is
+# shared by all namespaces). Without -noreset it resets whenever its last client leaves, and a
+# client connecting just then (the program, right after an xdotool call) was refused in about 1
+# start of 15.
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -noreset -nolisten tcp -nolisten unix -displayfd 5 -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 5>&-
 started_or_skip "$work/display" Xvfb "$work/xvfb.log"
