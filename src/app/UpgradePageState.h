@@ -27,7 +27,13 @@ public:
     };
 
     // What a double click on a progress row leads to.
-    enum class RowOpening { NOTHING, WEB_PAGE, STILL_UPGRADING };
+    enum class RowOpening { NOTHING, WEB_PAGE, STILL_UPGRADING, CERTIFICATE_CHANGED };
+    // A camera that presented another certificate than its pinned one: SHA-256 fingerprints.
+    struct CertificateChange {
+        QString camera;
+        QString pinned;
+        QString offered;
+    };
 
     explicit UpgradePageState(const UpgradeStatusTexts& texts);
 
@@ -68,7 +74,11 @@ public:
     // control. `userName` goes with the typed passwords; a camera whose password is fixed keeps
     // the user name it logged in with. Cameras in the list that have no row are left out.
     HandOver HandOverCredentials(const QString& userName);
-    RowOpening OpenProgressRow(int row, QString& webUrl) const;
+    // A finished camera whose certificate changed leads to the question whether to trust the new
+    // one (`change` receives both fingerprints); other finished cameras to their web page.
+    RowOpening OpenProgressRow(int row, QString& webUrl, CertificateChange* change = nullptr) const;
+    // The user trusts the certificate the camera presented; false when it offered none.
+    bool TrustCertificate(const QString& camera);
     // A header click on either list: the other direction than last time, then renumbered.
     void SortCameraList(int column) { Sort(cameraRows_, column); }
     void SortProgressList(int column) { Sort(progressRows_, column); }
