@@ -77,7 +77,7 @@ void CameraControl::CreateSearches() {
         search->SetCameraRequests(*requests_);
         search->SetLoginBudget(*loginBudget_);
         search->SetCertificatePins(certificates_);
-        search->SetLoginScope([this](const QString& mac) { return MayLogInDuringSearch(mac); });
+        search->SetLoginScope([this](const QString&) { return MayLogInDuringSearch(); });
         search->AddListener(this);
         search->SetFilter({QString::fromLatin1(MAKER_NAME)});
     }
@@ -98,9 +98,8 @@ bool CameraControl::Searching() const {
            (broadcastSearch_ && broadcastSearch_->GetRunningCount() > 0);
 }
 
-bool CameraControl::MayLogInDuringSearch(const QString& mac) const {
-    return !upgradeManager_ || !upgradeManager_->IsUpgrading() ||
-           upgradeManager_->IsUpgradingCamera(mac);
+bool CameraControl::MayLogInDuringSearch() const {
+    return !upgradeManager_ || !upgradeManager_->IsUpgrading();
 }
 
 void CameraControl::OnCameraFound(const CameraRecord& record) {

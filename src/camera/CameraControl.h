@@ -81,8 +81,9 @@ private:
     // `identified`: the record as identification saw it; only its address gets credentials.
     void EvaluateCamera(const QString& key, const CameraRecord& identified,
                         const QString& hardwareVersion, const QString& model, int result);
-    // While cameras are upgraded, the searches that look for them log in to no other camera.
-    bool MayLogInDuringSearch(const QString& mac) const;
+    // While cameras are upgraded, the searches that look for them only count sightings: the
+    // procedures talk to their cameras themselves, and no other camera is asked anything.
+    bool MayLogInDuringSearch() const;
     // Views are called with lock_ held, one report at a time.
     void FinishEvaluation(const QString& key, bool reportNothingNewer, int code);
 

@@ -21,9 +21,8 @@ public:
     // Two addresses claimed the camera's MAC address: its upgrade sends nothing more (before its
     // upload it ends at once, during a reboot wait when the wait ends).
     virtual void ReportCameraConflict(const QString& key) = 0;
-    // Whether any camera, or the camera with this key, is being upgraded.
+    // Whether any camera is being upgraded.
     virtual bool IsUpgrading() = 0;
-    virtual bool IsUpgradingCamera(const QString& key) = 0;
 
 protected:
     ~UpgradeQueue() = default;

@@ -44,7 +44,7 @@ HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t
         return HandlerOutcome::Dropped;
     return HandleOnce(built.host, built.macAddress, runEnded, [&](CameraRecord& record) {
         record = built;
-        // Rechecks during other cameras' reboot waits only count sightings.
+        // The rechecks during reboot waits only count sightings.
         if (!MayLogIn(record.macAddress)) {
             record.sightingOnly = true;
         } else if (IsSpeedDome(record.announcedModel)) {

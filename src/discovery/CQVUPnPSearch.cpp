@@ -71,7 +71,7 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
         !MatchesFilter(record.manufacturer) || record.host != sourceText)
         return HandlerOutcome::Dropped;
 
-    // Rechecks during other cameras' reboot waits only count sightings.
+    // The rechecks during reboot waits only count sightings.
     if (!MayLogIn(record.macAddress)) {
         record.sightingOnly = true;
         return HandlerOutcome::Reported;

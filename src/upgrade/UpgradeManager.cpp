@@ -202,11 +202,6 @@ bool UpgradeManager::IsUpgrading() {
     return !activeTasks_.isEmpty();
 }
 
-bool UpgradeManager::IsUpgradingCamera(const QString& key) {
-    std::lock_guard guard(lock_);
-    return HasTask(key);
-}
-
 void UpgradeManager::DetachAll() {
     QList<TaskRef> active;
     QQueue<TaskRef> pending;

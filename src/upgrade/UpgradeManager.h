@@ -67,8 +67,6 @@ public:
     void RecordVersionAfterUpgrade(const QString& key, const QString& version);
     QString VersionAfterUpgrade(const QString& key);
     bool IsUpgrading() override;
-    // Pending or running.
-    bool IsUpgradingCamera(const QString& key) override;
     void DetachAll();
 
 private:

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <map>
@@ -341,8 +342,9 @@ TEST_F(CliFleetTest, MacClaimedFromTwoAddressesIsListedAsAConflict) {
 
 TEST_F(CliFleetTest, WrongPasswordIsTriedOnceWhileOtherCamerasReboot) {
     // Camera 1 has a password of its own (Digest, as the lockout report had it) and is given a
-    // wrong one; cameras 2 to 5 upgrade meanwhile, each reboot taking 4 s (80 scaled seconds),
-    // so that the searches that look for them run again and again.
+    // wrong one; cameras 2 to 5 upgrade meanwhile, each reboot taking 4 s (80 scaled seconds;
+    // 2.5 s for the 74xR family, whose last wait is the shorter one), so that the searches that
+    // look for them run again and again.
     const QJsonArray slowReboot{"reboot=4000"};
     StartFleet({Plain(1, {{"password", OTHER_PASSWORD}, {"auth", "digest"}}),
                 Plain(2, {{"faults", slowReboot}}), Plain(3, {{"faults", slowReboot}}),
@@ -350,7 +352,7 @@ TEST_F(CliFleetTest, WrongPasswordIsTriedOnceWhileOtherCamerasReboot) {
                            {"productName", "KX-740R"},
                            {"hardwareVersion", "V2"},
                            {"firmwareVersion", "2.5.0"},
-                           {"faults", slowReboot}}),
+                           {"faults", QJsonArray{"reboot=2500"}}}),
                 Plain(5, {{"faults", slowReboot}})});
     TempDir dir;
     const QString passwords = dir.File(QStringLiteral("passwords"));
@@ -366,14 +368,19 @@ TEST_F(CliFleetTest, WrongPasswordIsTriedOnceWhileOtherCamerasReboot) {
     EXPECT_EQ(cameras.at(Mac(1)).value("result").toInt(), -301);
     EXPECT_EQ(cameras.at(Mac(1)).value("status").toString(), QStringLiteral("Password error"));
     for (int index = 2; index <= 5; ++index)
-        EXPECT_EQ(cameras.at(Mac(index)).value("result").toInt(), 0) << index;
+        EXPECT_EQ(cameras.at(Mac(index)).value("result").toInt(), 0)
+            << index << " " << QJsonDocument(CameraState(index)).toJson().toStdString()
+            << Describe(upgrade);
 
-    // Nine reboots of 80 scaled seconds: 12 scaled minutes of reboot waits.
+    // Nine reboots, six of 80 scaled seconds and three of 50: over 10 scaled minutes of reboot
+    // waits.
     int reboots = 0;
     for (int index = 2; index <= 5; ++index) reboots += CameraState(index).value("reboots").toInt();
     EXPECT_GE(reboots, 9);
     // The default probe of the search and the wrong password, once each; nothing uploaded.
     const QJsonObject state = CameraState(1);
+    RecordProperty("refusedLogins", state.value("refusedLogins").toInt());
+    RecordProperty("reboots", reboots);
     EXPECT_GE(state.value("refusedLogins").toInt(), 1);
     EXPECT_LE(state.value("refusedLogins").toInt(), 2);
     EXPECT_EQ(state.value("images").toInt(), 0);

@@ -299,8 +299,9 @@ private Q_SLOTS:
         // Back to the list: the right password for camera 2 alone, and a second run.
         QTest::mouseClick(page.BackButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window->Busy() && !page.ProgressViewShown(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(cameras.FindRow(CellKind::ADDRESS, Address(2)) >= 0, 30000);
+        QTRY_VERIFY(!window->Busy());
         const int retry = cameras.FindRow(CellKind::ADDRESS, Address(2));
-        QVERIFY(retry >= 0);
         QVERIFY(!cameras.IsPasswordFixed(retry));
         QTest::mouseClick(page.CancelAllButton(), Qt::LeftButton);
         ClickCheckBox(*page.CameraListView(), retry);
@@ -309,17 +310,25 @@ private Q_SLOTS:
         retyped->clear();
         QTest::keyClicks(retyped, CANARY);
         QCOMPARE(cameras.CellText(retry, CellKind::PASSWORD), CANARY);
+        QVERIFY(cameras.IsChecked(retry));
+        for (int row = 0; row < cameras.RowCount(); ++row) QCOMPARE(cameras.IsChecked(row), row == retry);
+        QTRY_VERIFY(page.UpgradeButton()->isEnabled());
+        shown.clear();
         AnswerNextMessage(QMessageBox::Yes, &shown);
         QTest::mouseClick(page.UpgradeButton(), Qt::LeftButton);
-        QVERIFY(page.ProgressViewShown());
-        const int yardProgress = progress.FindRow(CellKind::ADDRESS, Address(2));
-        QVERIFY(yardProgress >= 0);
-        QTRY_COMPARE_WITH_TIMEOUT(progress.CellText(yardProgress, CellKind::UPGRADE_STATUS),
-                                  QStringLiteral("Success"), LONG_WAIT_MS);
+        QVERIFY2(page.ProgressViewShown(), qPrintable(shown));
+        const auto yardStatus = [&] {
+            const int row = progress.FindRow(CellKind::ADDRESS, Address(2));
+            return row < 0 ? QString() : progress.CellText(row, CellKind::UPGRADE_STATUS);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(yardStatus(), QStringLiteral("Success"), LONG_WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!window->M().IsUpgrading(), LONG_WAIT_MS);
         QTRY_VERIFY(page.BackButton()->isEnabled());
+        // Its reboots sent the searches looking for it, which logged in to nothing meanwhile.
         yardState = FetchCamsimUpgradeState(Address(2), camsim.HttpPort(Mac(2)), 3000);
-        QVERIFY(yardState.value("refusedLogins").toInt() <= 2);
+        QCOMPARE(yardState.value("reboots").toInt(), 2);
+        QVERIFY2(yardState.value("refusedLogins").toInt() <= 2,
+                 qPrintable(QString::number(yardState.value("refusedLogins").toInt())));
         // The cameras themselves: the new firmware, the 74xR family both images.
         const QString versions[] = {"2.0.0", "2.0.0", "3.1.0", "1.0.0"};
         for (int index = 1; index <= 4; ++index) {
