@@ -6,6 +6,7 @@
 #include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
 #include "discovery/MacAddress.h"
+#include "platform/DecimalText.h"
 
 namespace BroadcastWire {
 
@@ -48,7 +49,7 @@ bool HasSignature(const char* text) { return std::strncmp(text, SIGNATURE, SIGNA
 namespace {
 
 // Leading blanks skipped, then decimal digits up to the first other character (0 without any).
-long long ItemNumber(QStringView text) { return LeadingNumber(text.toString()); }
+long long ItemNumber(QStringView text) { return LeadingDecimal(text, /*signAllowed=*/false); }
 
 bool FieldCheck(int field, const QString& item) {
     switch (field) {

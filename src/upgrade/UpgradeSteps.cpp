@@ -89,6 +89,10 @@ void UpgradeSteps::TimedWait(int steps) {
 }
 
 bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWindow) {
+    if (!task_.EnterCriticalStage(UpgradeStage::UPLOADING)) {
+        StopBeforeCriticalStage();
+        return false;
+    }
     ProgressNotice(budgetLeft_);
     std::atomic<bool> workerEnded{false};
     // The upload continues this procedure's requests: the same camera, the same pinned certificate.
@@ -108,6 +112,8 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
         task_.result = HTTP_FAILED;
     }
 
+    --task_.imagesLeft;
+    task_.SetStage(UpgradeStage::REBOOTING);
     task_.uploadPhaseEnded = true;
     if (task_.result != HTTP_OK) {
         FailWith(NOTICE_UPLOAD_DONE);
@@ -186,6 +192,12 @@ bool UpgradeSteps::EndedByConflict() {
     task_.result = CAMERA_ADDRESS_CONFLICT;
     FailWith(NOTICE_FAILED_BEFORE_UPLOAD);
     return true;
+}
+
+void UpgradeSteps::StopBeforeCriticalStage() {
+    task_.TraceLeftUndone();
+    task_.result = HTTP_STOPPED;
+    Finish();
 }
 
 void UpgradeSteps::FailWith(int failureCode) {
