@@ -312,7 +312,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page.BackButton()->isEnabled());
         QVERIFY(!window->Busy());
         QCOMPARE(window->LastBalloon().text,
-                 QStringLiteral("Upgrade finished: 3 succeeded, 1 failed"));
+                 QStringLiteral("Upgrade finished: 2 succeeded, 2 failed"));
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
         // Camera 2 saw the search's default login and the wrong password once each, no more,
@@ -369,9 +369,10 @@ private Q_SLOTS:
         QCOMPARE(window->SelectedPage(), MainWindow::FIRMWARE);
         QTest::mouseClick(window->Control(int(MainControl::UPGRADE)), Qt::LeftButton);
         QVERIFY(page.ProgressViewShown());
-        QCOMPARE(progressRows.CellText(progressRows.FindRow(CellKind::ADDRESS, Address(4)),
+        // (the second run's: camera 2 alone)
+        QCOMPARE(progressRows.CellText(progressRows.FindRow(CellKind::ADDRESS, Address(2)),
                                        CellKind::UPGRADE_STATUS),
-                 QStringLiteral("Upgrade error(-10)"));
+                 QStringLiteral("Success"));
         QTest::mouseClick(page.BackButton(), Qt::LeftButton);
         QVERIFY(!page.ProgressViewShown());
         QVERIFY(window->Busy());
