@@ -56,8 +56,13 @@ public:
     }
     int FetchImage(DownloadItem& item, const QString& series, int32_t laterBytes,
                    int32_t jobBytes) override {
+        // A server stalled mid-image: the transfer notices no cancel until it times out.
+        imageRequested = true;
+        while (stallImages) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return inner_.FetchImage(item, series, laterBytes, jobBytes);
     }
+    std::atomic<bool> stallImages{false};
+    std::atomic<bool> imageRequested{false};
     std::atomic<int> catalogues{0};
     // Keeps the catalogue check, and so the start-up work, going.
     std::atomic<bool> holdCatalogue{false};
@@ -363,6 +368,33 @@ private Q_SLOTS:
         QVERIFY(deletions[0].contains(QStringLiteral("Delete firmware control")));
         QVERIFY(deletions[4].contains(QStringLiteral("Delete firmware manager")));
         QVERIFY(!window.isVisible());
+    }
+
+    // Destroyed while a cancelled download still runs: nothing is deleted under it.
+    void DestroyedMidDownloadDeletesOnlyOnceTheJobEnded() {
+        server_->SetDefault(SERVER + QStringLiteral("/a.bin"), {0, "body", true});
+        transport_->stallImages = true;
+        {
+            MainWindow window(Environment());
+            WaitForStartUp(window);
+            window.Downloads()->State().SetChecked(0, true);
+            QTRY_VERIFY(transport_->imageRequested);
+            // The server lets go a little later, while the window is being destroyed.
+            std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                transport_->stallImages = false;
+            }).detach();
+        }
+        const QStringList lines = TraceLines();
+        const auto at = [&](const QString& part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part)) return i;
+            return -1;
+        };
+        const int jobEnded = at(QStringLiteral("Download firmware A completed"));
+        const int controlDeleted = at(QStringLiteral("Delete firmware control"));
+        QVERIFY2(jobEnded >= 0 && controlDeleted >= 0, qPrintable(lines.join(u'\n')));
+        QVERIFY2(jobEnded < controlDeleted, qPrintable(lines.join(u'\n')));
     }
 
     void ExitWithoutCamerasUpgradingAsksNothing() {
