@@ -489,6 +489,20 @@ private Q_SLOTS:
         QCOMPARE(progress.CellText(0, CellKind::CAMERA_KEY), QStringLiteral("02:00:00:00:00:01"));
     }
 
+    // The program began to end while the confirmation box was open: no run starts on managers
+    // that are going away.
+    void ExitWhileTheConfirmationIsOpenStartsNoRun() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        UpgradePage& page = ListCameras(window, {LocalCamera("02:00:00:00:00:01", "Lobby")});
+        StartRun(page, [&] { window.ExitRequest(ExitOrigin::SIGNAL); });
+        QVERIFY(!page.ProgressViewShown());
+        QVERIFY(!window.Controller().RunActive());
+        QTRY_COMPARE(exited.count(), 1);
+        QCOMPARE(page.State().ProgressRows().RowCount(), 0);
+    }
+
     // A signal or the session's end in the middle of a run: no box, one exit, carried out
     // without waiting for the run. The session's end is cancelled first where the desktop allows.
     void SignalsAndSessionEndDuringARun_data() {
