@@ -94,7 +94,7 @@ void MainWindow::BuildControls() {
                                                      {MainControl::MANUAL, MANUAL}};
     for (const auto& [control, command] : pages)
         connect(controls_[Index(control)], &CskPicture::clicked, this,
-                [this, command] { SwitchPage(command); });
+                [this, command = command] { SwitchPage(command); });
     controls_[Index(MainControl::MANUAL)]->hide();
     controls_[Index(MainControl::OPTION)]->hide();
     CskPicture* firmware = controls_[Index(MainControl::FIRMWARE)];
