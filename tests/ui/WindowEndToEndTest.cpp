@@ -311,8 +311,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->M().IsUpgrading(), LONG_WAIT_MS);
         QTRY_VERIFY(page.BackButton()->isEnabled());
         QVERIFY(!window->Busy());
-        QCOMPARE(window->LastBalloon().text,
-                 QStringLiteral("Upgrade finished: 3 succeeded, 1 failed"));
+        QStringList outcomesSeen;
+        for (const QString& status : statuses)
+            if (!status.isEmpty() && !status.contains(QStringLiteral("% (")) && !outcomesSeen.contains(status))
+                outcomesSeen.append(status);
+        QVERIFY2(window->LastBalloon().text == QStringLiteral("Upgrade finished: 3 succeeded, 1 failed"),
+                 qPrintable(window->LastBalloon().text + " | " + outcomesSeen.join(u'|')));
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
         // Camera 2 saw the search's default login and the wrong password once each, no more,
