@@ -253,8 +253,13 @@ private Q_SLOTS:
         const QRegularExpression partWay(QStringLiteral("^[1-9][0-9]?% \\("));
         connect(page.ProgressListView()->model(), &QAbstractItemModel::dataChanged, this, [&] {
             QStringList now;
-            for (int row = 0; row < progress.RowCount(); ++row)
-                now.append(progress.CellText(row, CellKind::UPGRADE_STATUS));
+            for (int row = 0; row < progress.RowCount(); ++row) {
+                const QString status = progress.CellText(row, CellKind::UPGRADE_STATUS);
+                now.append(status);
+                // Which camera showed which outcome, for the message of a failed check.
+                if (!status.isEmpty() && !status.contains(QStringLiteral("% (")))
+                    now.append(progress.CellText(row, CellKind::CAMERA_NAME) + u':' + status);
+            }
             statuses += now;
             if (!pictured && now.contains(QStringLiteral("Success")) &&
                 !now.filter(partWay).isEmpty()) {
