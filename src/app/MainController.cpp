@@ -230,7 +230,8 @@ ExitAnswer MainController::ExitRequest(ExitOrigin origin) {
     if (exit_ != ExitState::NONE) {
         // A signal or the session's end while the user's exit waits for a run: the run is no
         // longer waited for, but the sequence already under way is the one that runs.
-        if (forced && !exitForced_ && exit_ != ExitState::DONE) {
+        // Once the sequence runs (its waits keep events flowing) the managers are going away.
+        if (forced && !exitForced_ && exit_ != ExitState::SEQUENCE && exit_ != ExitState::DONE) {
             exitForced_ = true;
             managers_->StopStartingUpgrades();
             Trace("RUVOzeverIriv - Exit requested by %s: no camera starts any more\n",

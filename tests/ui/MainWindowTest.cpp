@@ -56,8 +56,13 @@ public:
     }
     int FetchImage(DownloadItem& item, const QString& series, int32_t laterBytes,
                    int32_t jobBytes) override {
+        // A server stalled mid-image: the transfer notices no cancel until it times out.
+        imageRequested = true;
+        while (stallImages) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return inner_.FetchImage(item, series, laterBytes, jobBytes);
     }
+    std::atomic<bool> stallImages{false};
+    std::atomic<bool> imageRequested{false};
     std::atomic<int> catalogues{0};
     // Keeps the catalogue check, and so the start-up work, going.
     std::atomic<bool> holdCatalogue{false};
@@ -365,6 +370,33 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    // Destroyed while a cancelled download still runs: nothing is deleted under it.
+    void DestroyedMidDownloadDeletesOnlyOnceTheJobEnded() {
+        server_->SetDefault(SERVER + QStringLiteral("/a.bin"), {0, "body", true});
+        transport_->stallImages = true;
+        {
+            MainWindow window(Environment());
+            WaitForStartUp(window);
+            window.Downloads()->State().SetChecked(0, true);
+            QTRY_VERIFY(transport_->imageRequested);
+            // The server lets go a little later, while the window is being destroyed.
+            std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                transport_->stallImages = false;
+            }).detach();
+        }
+        const QStringList lines = TraceLines();
+        const auto at = [&](const QString& part) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(part)) return i;
+            return -1;
+        };
+        const int jobEnded = at(QStringLiteral("Download firmware A completed"));
+        const int controlDeleted = at(QStringLiteral("Delete firmware control"));
+        QVERIFY2(jobEnded >= 0 && controlDeleted >= 0, qPrintable(lines.join(u'\n')));
+        QVERIFY2(jobEnded < controlDeleted, qPrintable(lines.join(u'\n')));
+    }
+
     void ExitWithoutCamerasUpgradingAsksNothing() {
         // With no camera upgrading the request goes straight to timer 1 (no box to answer).
         MainWindow window(Environment());
@@ -455,6 +487,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.Busy());
         QCOMPARE(progress.RowCount(), 1);
         QCOMPARE(progress.CellText(0, CellKind::CAMERA_KEY), QStringLiteral("02:00:00:00:00:01"));
+    }
+
+    // The program began to end while the confirmation box was open: no run starts on managers
+    // that are going away.
+    void ExitWhileTheConfirmationIsOpenStartsNoRun() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        UpgradePage& page = ListCameras(window, {LocalCamera("02:00:00:00:00:01", "Lobby")});
+        StartRun(page, [&] { window.ExitRequest(ExitOrigin::SIGNAL); });
+        QVERIFY(!page.ProgressViewShown());
+        QVERIFY(!window.Controller().RunActive());
+        QTRY_COMPARE(exited.count(), 1);
+        QCOMPARE(page.State().ProgressRows().RowCount(), 0);
     }
 
     // A signal or the session's end in the middle of a run: no box, one exit, carried out

@@ -253,8 +253,13 @@ private Q_SLOTS:
         const QRegularExpression partWay(QStringLiteral("^[1-9][0-9]?% \\("));
         connect(page.ProgressListView()->model(), &QAbstractItemModel::dataChanged, this, [&] {
             QStringList now;
-            for (int row = 0; row < progress.RowCount(); ++row)
-                now.append(progress.CellText(row, CellKind::UPGRADE_STATUS));
+            for (int row = 0; row < progress.RowCount(); ++row) {
+                const QString status = progress.CellText(row, CellKind::UPGRADE_STATUS);
+                now.append(status);
+                // Which camera showed which outcome, for the message of a failed check.
+                if (!status.isEmpty() && !status.contains(QStringLiteral("% (")))
+                    now.append(progress.CellText(row, CellKind::CAMERA_NAME) + u':' + status);
+            }
             statuses += now;
             if (!pictured && now.contains(QStringLiteral("Success")) &&
                 !now.filter(partWay).isEmpty()) {
@@ -311,8 +316,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window->M().IsUpgrading(), LONG_WAIT_MS);
         QTRY_VERIFY(page.BackButton()->isEnabled());
         QVERIFY(!window->Busy());
-        QCOMPARE(window->LastBalloon().text,
-                 QStringLiteral("Upgrade finished: 2 succeeded, 2 failed"));
+        QStringList outcomesSeen;
+        for (const QString& status : statuses)
+            if (!status.isEmpty() && !status.contains(QStringLiteral("% (")) && !outcomesSeen.contains(status))
+                outcomesSeen.append(status);
+        QVERIFY2(window->LastBalloon().text == QStringLiteral("Upgrade finished: 2 succeeded, 2 failed"),
+                 qPrintable(window->LastBalloon().text + " | " + outcomesSeen.join(u'|')));
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
         // Camera 2 saw the search's default login and the wrong password once each, no more,

@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 
@@ -17,8 +15,6 @@
 #include "app/LayoutTexts.h"
 #include "app/PageLinks.h"
 #include "app/ProcessStart.h"
-#include "camera/CameraControl.h"
-#include "platform/Clock.h"
 #include "platform/Connectivity.h"
 #include "platform/Trace.h"
 #include "ui/Artwork.h"
@@ -98,7 +94,7 @@ void MainWindow::BuildControls() {
                                                      {MainControl::MANUAL, MANUAL}};
     for (const auto& [control, command] : pages)
         connect(controls_[Index(control)], &CskPicture::clicked, this,
-                [this, command] { SwitchPage(command); });
+                [this, command = command] { SwitchPage(command); });
     controls_[Index(MainControl::MANUAL)]->hide();
     controls_[Index(MainControl::OPTION)]->hide();
     CskPicture* firmware = controls_[Index(MainControl::FIRMWARE)];
