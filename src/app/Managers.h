@@ -56,6 +56,9 @@ public:
     void StartStoreLoad();
     void StartDailyCheck();
     bool DownloadsRunning() const;
+    // The account tried on cameras found and on refused restores, from now on (the credential
+    // store answers after the managers exist).
+    void SetDefaultCredentials(const CameraCredentials& credentials);
     bool IsUpgrading() const;
     // Ends the disk monitor, detaches the download page, cancels downloads, detaches upgrades.
     void StopManagers();

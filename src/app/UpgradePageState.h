@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -85,5 +86,6 @@ private:
     RowModel cameraRows_;
     RowModel progressRows_;
     std::deque<QString> queue_;
+    QSet<QString> queuedKeys_;  // the keys in queue_
     bool sortDescending_ = true;  // the first click sorts ascending
 };
