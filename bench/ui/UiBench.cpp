@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -354,6 +355,12 @@ private:
     std::atomic<bool> stalled_{false};
 };
 
+// The library mode's server is in this process: online whatever the namespace's routes say.
+class AlwaysConnected : public IConnectivity {
+public:
+    bool IsConnected() override { return true; }
+};
+
 int RunLibrary(int argc, char** argv, int entries) {
     TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -368,17 +375,21 @@ int RunLibrary(int argc, char** argv, int entries) {
     // No camera is searched for: the Upgrade page's search goes to an adapter that is not there.
     environment.managers.searchAdapters = QStringLiteral("fut-no-such-adapter");
     environment.managers.clock = &FrontEndClock();
-    environment.managers.connectivity = &SystemConnectivity();
+    AlwaysConnected online;
+    environment.managers.connectivity = &online;
     environment.timeScale = FrontEndTimeScale();
     environment.trayAvailable = false;
     MainWindow window(environment);
     TickProbe probe;
     DownloadPage& downloads = *window.Downloads();
 
+    // From the first paint on (the start itself is the first-paint run's), through the start-up
+    // work: the store load and the check of the catalogue.
     SteadyClock::time_point start = SteadyClock::now();
+    window.show();
+    RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 30);
     app.Reset();
     probe.Start();
-    window.show();
     const bool checked = RunUntil(
         [&] {
             return !window.TimerActive(3) && !window.Busy() &&

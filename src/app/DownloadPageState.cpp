@@ -127,24 +127,21 @@ void DownloadPageState::OnCheckCompleted(bool connected, QHash<QString, SeriesSt
     // A check that ends while the last one is still shown: that one first, whole.
     while (ContinueCheckCompleted(std::numeric_limits<int>::max())) {
     }
-    CheckEnd end;
-    end.connected = connected;
-    end.states = std::move(states);
-    end.series.reserve(static_cast<size_t>(rows_.RowCount()));
-    for (int row = 0; row < rows_.RowCount(); ++row) end.series.push_back(Series(row));
-    checkEnd_ = std::move(end);
+    checkEnd_.emplace();
+    checkEnd_->connected = connected;
+    checkEnd_->states = std::move(states);
+    checkEnd_->next = checkEnd_->states.cbegin();
     ContinueCheckCompleted(rowLimit);
 }
 
 bool DownloadPageState::ContinueCheckCompleted(int rowLimit) {
     if (!checkEnd_) return false;
     CheckEnd& end = *checkEnd_;
-    for (int shown = 0; shown < rowLimit && end.next < end.series.size() && firmware_; ++shown) {
-        const QString& series = end.series[end.next++];
-        const int row = FindRow(series);
-        if (row < 0) continue;  // removed since
-        // A series the library no longer holds: nothing needed, nothing complete.
-        const SeriesState state = end.states.value(series);
+    const auto last = end.states.cend();
+    for (int shown = 0; shown < rowLimit && end.next != last && firmware_; ++shown, ++end.next) {
+        const int row = FindRow(end.next.key());
+        if (row < 0) continue;  // a series without a row
+        const SeriesState& state = end.next.value();
         QString status = texts_.latest;
         if (state.needsDownload) {
             status = texts_.older;
@@ -155,7 +152,7 @@ bool DownloadPageState::ContinueCheckCompleted(int rowLimit) {
         Write(row, status);
         rows_.SetHighlighted(row, status == texts_.latest);
     }
-    if (firmware_ && end.next < end.series.size()) return true;
+    if (firmware_ && end.next != last) return true;
     // The first check after start never raises the notice.
     if (end.somethingNew && !firstCheckPending_ && newFirmwareNotice_) newFirmwareNotice_();
     firstCheckPending_ = false;

@@ -6,7 +6,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <vector>
 
 #include "app/RowModel.h"
 #include "app/StatusTexts.h"
@@ -64,9 +63,10 @@ public:
     // Judges every series itself, in one pass over the library, and shows the verdicts.
     void OnCheckCompleted(bool connected);
     // `states`: every series as judged when the check ended (FirmwareQueries::JudgeEverySeries,
-    // which a window asks on the reporting thread). Shows at most `rowLimit` rows now; the rest
-    // follow with ContinueCheckCompleted, so that a catalogue of 150,000 series need not hold
-    // a window's thread at once. The rows are those the page had when the check ended.
+    // which a window asks on the reporting thread); a row whose series it does not name keeps
+    // its status. Shows at most `rowLimit` rows now; the rest follow with
+    // ContinueCheckCompleted, so that a catalogue of 150,000 series need not hold a window's
+    // thread at once.
     void OnCheckCompleted(bool connected, QHash<QString, SeriesState> states,
                           int rowLimit = std::numeric_limits<int>::max());
     // Shows at most `rowLimit` more rows of the check's end; false once every row is shown (and
@@ -99,8 +99,7 @@ private:
     struct CheckEnd {
         bool connected = false;
         QHash<QString, SeriesState> states;
-        std::vector<QString> series;  // the rows when the check ended, by key
-        size_t next = 0;
+        QHash<QString, SeriesState>::const_iterator next;  // the next series to show
         bool somethingNew = false;
     };
 

@@ -180,7 +180,8 @@ bool RowModel::IsEditable(int row, int column) const {
 }
 
 bool RowModel::IsChecked(int row) const {
-    return CellText(row, CellKind::CHECK_STATE) == QLatin1String("1");
+    const Cell* cell = Find(row, CellKind::CHECK_STATE);
+    return cell && cell->text == QLatin1String("1");
 }
 
 void RowModel::SetChecked(int row, bool checked) {

@@ -21,8 +21,8 @@ public:
     QHash<QString, SeriesState> JudgeEverySeries() override {
         ++judgements;
         QHash<QString, SeriesState> states;
-        QSet<QString> known = complete;
-        known.unite(outdated).unite(stale);
+        QSet<QString> known = series;  // the library holds every series the page lists
+        known.unite(complete).unite(outdated).unite(stale);
         for (const QString& series : known)
             states.insert(series, {outdated.contains(series), complete.contains(series),
                                    !stale.contains(series)});
@@ -49,6 +49,7 @@ public:
     QSet<QString> complete;
     QSet<QString> stale;  // an older image is stored
     QSet<QString> outdated;
+    QSet<QString> series;
     int judgements = 0;  // passes over the whole library
     QStringList calls;
     std::vector<std::function<void()>> stopsPending;  // the stops' ends, reported by the test
@@ -60,8 +61,10 @@ protected:
         page.Attach(&library, &library);
         page.SetDownloadedNotice([this](const QString& series) { downloaded.append(series); });
         page.SetNewFirmwareNotice([this] { ++newFirmwareNotices; });
-        for (const char* series : {"B Series", "A Series", "C Series"})
+        for (const char* series : {"B Series", "A Series", "C Series"}) {
             page.OnSeriesFound(series, false);
+            library.series.insert(series);
+        }
     }
 
     int Row(const QString& series) const { return page.FindRow(series); }
@@ -217,7 +220,7 @@ TEST_F(DownloadPageStateTest, CheckCompletedAndTheFirstCheckLatch) {
     library.outdated = {"C Series"};
     page.OnCheckCompleted(true, library.JudgeEverySeries(), 1);
     page.OnSeriesFound("D Series", false);
-    EXPECT_EQ(Column(CellKind::DOWNLOAD_STATUS), QStringList({"Latest", "Latest", "Latest", ""}));
+    EXPECT_TRUE(page.CheckCompletionPending());
     EXPECT_TRUE(page.ContinueCheckCompleted(1));
     EXPECT_EQ(newFirmwareNotices, 1);
     EXPECT_FALSE(page.ContinueCheckCompleted(1));
