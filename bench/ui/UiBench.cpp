@@ -3,6 +3,8 @@
 //
 //   ui_bench fleet CAMERAS [UPGRADE_CAMERAS]   inside the namespace harness, with camsim and the
 //                                              demonstration firmware server
+//   ui_bench library ENTRIES                   a catalogue of ENTRIES series from a server in this
+//                                              process, one of whose images stalls
 //   ui_bench first-paint RUNS PROGRAM          starts PROGRAM RUNS times
 //
 // fleet: the real window and managers. A 10 ms timer on the GUI thread records how late each tick
@@ -12,6 +14,10 @@
 // worst delay in the 2 s after the restore). Every event delivery on the GUI thread is timed on
 // the wall clock and on the thread's CPU clock: a long delivery with little CPU time waited for a
 // CPU, it did not work.
+// library: the start-up check of a catalogue of ENTRIES series (each its own series, what a
+// hostile server can send) until every row shows its verdict; the page switches (Upgrade,
+// Firmware, Option, Firmware, with every row in the download list); then one series ticked whose
+// image transfer stalls without noticing a cancel until its time-out, and Cancel All pressed.
 // first-paint: the time from starting the program to its first flush of the main window to the
 // screen (Qt's painting log on stderr), measured by this process, which starts it.
 #include <spawn.h>
@@ -26,7 +32,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <ctime>
@@ -35,10 +43,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FrontEndClock.h"
+#include "firmware/DownloadItem.h"
+#include "firmware/FirmwareTransport.h"
 #include "net/HttpRequests.h"
+#include "net/ResultCodes.h"
+#include "ui/controls/CBasicListCtrl.h"
 #include "platform/Connectivity.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/MainWindow.h"
@@ -336,6 +349,140 @@ int RunFleet(int argc, char** argv, int cameras, int upgrades) {
     return finished && succeeded == upgrades ? 0 : 1;
 }
 
+// A firmware server in this process: a catalogue of `entries` series, one image each, whose
+// transfers stall for STALL_MS (a server that stopped sending mid-image; the transfer notices
+// nothing until its time-out) and then fail as timed out.
+class StalledLibraryServer : public IFirmwareTransport {
+public:
+    static constexpr int STALL_MS = 3000;
+
+    explicit StalledLibraryServer(int entries) {
+        catalogue_.reserve(entries * 100 + 64);
+        catalogue_ += QStringLiteral("<Firmwares>");
+        for (int i = 0; i < entries; ++i)
+            catalogue_ += QStringLiteral(
+                              "<Firmware Series=\"S%1\" Model=\"M\" HWVer=\"V1\" FWVer=\"1\" "
+                              "Filename=\"f%1.bin\" MD5=\"\" Size=\"1\"/>")
+                              .arg(i, 6, 10, QLatin1Char('0'));
+        catalogue_ += QStringLiteral("</Firmwares>");
+    }
+    int FetchCatalogue(const QString&, QString& text) override {
+        text = catalogue_;
+        return 0;
+    }
+    int FetchImage(DownloadItem&, const QString&, int32_t, int32_t) override {
+        stalled_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(STALL_MS));
+        stalled_ = false;
+        return HTTP_TIMEOUT;
+    }
+    bool Stalled() const { return stalled_; }
+    qsizetype CatalogueBytes() const { return catalogue_.toUtf8().size(); }
+
+private:
+    QString catalogue_;
+    std::atomic<bool> stalled_{false};
+};
+
+// The library mode's server is in this process: online whatever the namespace's routes say.
+class AlwaysConnected : public IConnectivity {
+public:
+    bool IsConnected() override { return true; }
+};
+
+int RunLibrary(int argc, char** argv, int entries) {
+    TimedApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir storage;
+    StalledLibraryServer server(entries);
+    std::printf("           catalogue: %d entries, %.1f MiB\n", entries,
+                static_cast<double>(server.CatalogueBytes()) / (1 << 20));
+    WindowEnvironment environment;
+    environment.managers.storageFolder = storage.path();
+    environment.managers.serverUrl = QStringLiteral("http://stalled.invalid");
+    environment.managers.transport = &server;
+    // No camera is searched for: the Upgrade page's search goes to an adapter that is not there.
+    environment.managers.searchAdapters = QStringLiteral("fut-no-such-adapter");
+    environment.managers.clock = &FrontEndClock();
+    AlwaysConnected online;
+    environment.managers.connectivity = &online;
+    environment.timeScale = FrontEndTimeScale();
+    environment.trayAvailable = false;
+    MainWindow window(environment);
+    TickProbe probe;
+    DownloadPage& downloads = *window.Downloads();
+
+    // From the first paint on (the start itself is the first-paint run's), through the start-up
+    // work: the store load and the check of the catalogue.
+    SteadyClock::time_point start = SteadyClock::now();
+    window.show();
+    RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 30);
+    app.Reset();
+    probe.Start();
+    const bool checked = RunUntil(
+        [&] {
+            return !window.TimerActive(3) && !window.Busy() &&
+                   downloads.State().Rows().RowCount() >= entries &&
+                   !downloads.State().CheckCompletionPending() && !downloads.BusyShown();
+        },
+        600);
+    probe.Stop();
+    Report("check", Milliseconds(SteadyClock::now() - start) / 1000, probe,
+           QStringLiteral("%1 of %2 series listed and judged")
+               .arg(downloads.State().Rows().RowCount())
+               .arg(entries),
+           app);
+    if (!checked) return 1;
+
+    start = SteadyClock::now();
+    probe.Start();
+    for (const MainWindow::Command page :
+         {MainWindow::UPGRADE, MainWindow::FIRMWARE, MainWindow::OPTION, MainWindow::FIRMWARE}) {
+        const SteadyClock::time_point at = SteadyClock::now();
+        const double cpu = ThreadCpuMs();
+        window.SwitchPage(page);
+        std::printf("           switching to page %d: %.1f ms (%.1f ms on the CPU)\n",
+                    static_cast<int>(page), Milliseconds(SteadyClock::now() - at),
+                    ThreadCpuMs() - cpu);
+        // A page switch paints the page; the Upgrade page's search keeps the window busy a while.
+        RunUntil([&] { return !window.Busy(); }, 30);
+        RunUntil([] { return false; }, 1);
+    }
+    probe.Stop();
+    const bool switched = window.SelectedPage() == MainWindow::FIRMWARE;
+    Report("switch", Milliseconds(SteadyClock::now() - start) / 1000, probe,
+           switched ? QStringLiteral("Upgrade, Firmware, Option, Firmware")
+                    : QStringLiteral("PAGE SWITCH REFUSED"),
+           app);
+    if (!switched) return 1;
+
+    // One series ticked; once its transfer has stalled, Cancel All.
+    QAbstractItemModel* rows = downloads.List()->model();
+    rows->setData(rows->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    if (!RunUntil([&] { return server.Stalled() && !window.Busy(); }, 30)) {
+        std::fprintf(stderr, "ui_bench: the download did not start\n");
+        return 1;
+    }
+    start = SteadyClock::now();
+    probe.Start();
+    const double cpu = ThreadCpuMs();
+    downloads.CancelAllButton()->click();
+    const double clickMs = Milliseconds(SteadyClock::now() - start);
+    std::printf("           Cancel All returned after %.1f ms (%.1f ms on the CPU); page locked: %s\n",
+                clickMs, ThreadCpuMs() - cpu,
+                downloads.BusyShown() && !downloads.CancelAllButton()->isEnabled() ? "yes" : "NO");
+    const bool unlocked = RunUntil(
+        [&] { return !downloads.BusyShown() && downloads.CancelAllButton()->isEnabled(); }, 60);
+    const double lockedMs = Milliseconds(SteadyClock::now() - start);
+    RunUntil([] { return false; }, 1);
+    probe.Stop();
+    Report("cancel", Milliseconds(SteadyClock::now() - start) / 1000, probe,
+           QStringLiteral("page locked %1 s while the stalled transfer ran into its time-out")
+               .arg(lockedMs / 1000, 0, 'f', 1),
+           app);
+    return unlocked && !window.M().DownloadsRunning() ? 0 : 1;
+}
+
 // CPU time (user and system, all threads) that process `pid` has used so far.
 double ProcessCpuMs(pid_t pid) {
     FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
@@ -421,10 +568,13 @@ int RunFirstPaint(int runs, const char* program) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "fleet") == 0)
         return RunFleet(argc, argv, std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 0);
+    if (argc == 3 && std::strcmp(argv[1], "library") == 0)
+        return RunLibrary(argc, argv, std::max(1, std::atoi(argv[2])));
     if (argc == 4 && std::strcmp(argv[1], "first-paint") == 0)
         return RunFirstPaint(std::max(1, std::atoi(argv[2])), argv[3]);
     std::fprintf(stderr,
                  "usage: ui_bench fleet CAMERAS [UPGRADE_CAMERAS]\n"
+                 "       ui_bench library ENTRIES\n"
                  "       ui_bench first-paint RUNS PROGRAM\n");
     return 2;
 }

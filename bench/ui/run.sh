@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Window benchmark (root): the time from starting the program to its first painted window, and the
-# GUI thread's worst delay while the window downloads the library, searches a fleet of simulated
-# cameras (real time) and upgrades another fleet (waits TIME_SCALE times faster).
+# GUI thread's worst delay while the window checks a catalogue of CATALOGUE_ENTRIES series,
+# switches pages and cancels a download from a stalled server, downloads the library, searches a
+# fleet of simulated cameras (real time; the command line's scan of the same fleet alongside) and
+# upgrades another fleet (waits TIME_SCALE times faster).
 #   bench/ui/run.sh [BUILD_DIR] [SEARCHED_CAMERAS=250] [UPGRADED_CAMERAS=100] [TIME_SCALE=2]
-# (0 cameras skips that run.)
+#                   [CATALOGUE_ENTRIES=150000]
+# (0 cameras or entries skips that run.)
 # Both runs use an X server (Xvfb, a display of its own) when it is installed, else Qt's offscreen
 # platform. The fleet runs inside scripts/netns/netns.sh with camsim and the demonstration's
 # firmware server (127.0.0.1 in the tool namespace); the program's first start runs in a
@@ -46,6 +49,12 @@ if [ "${1:-}" = "--inside" ]; then
     done
   fi
   status=0
+  if [ "$1" = fleet ]; then
+    # The command line's scan of the same fleet first, as the reference for the window's.
+    start=$(date +%s.%N)
+    "$cli" scan >/dev/null 2>&1 || status=$?
+    echo "command line: scan listed its fleet in $(echo "$(date +%s.%N) - $start" | bc) s (status $status)"
+  fi
   "$bench" "$@" || status=$?
   exit "$status"
 fi
@@ -54,17 +63,20 @@ build="${1:-build}"
 searched="${2:-250}"
 upgraded="${3:-100}"
 scale="${4:-2}"
+entries="${5:-150000}"
 camsim="$root/$build/tools/camsim/camsim"
 export bench="$root/$build/bench/ui/ui_bench"
 export server="$root/$build/tests/cli/cli_demo_server"
+export cli="$root/$build/src/cli/firmware-upgrade-cli"
 tool="$root/$build/src/firmware-upgrade-tool"
-for program in "$camsim" "$bench" "$server" "$tool"; do
+for program in "$camsim" "$bench" "$server" "$tool" "$cli"; do
   [ -x "$program" ] || { echo "build ui_bench in $build first ($program is missing)" >&2; exit 2; }
 done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export FUT_BENCH_SERVER="http://127.0.0.1:8080/fw" QT_LOGGING_RULES="fut.trace=false"
 
+status=0
 echo "== first paint (the program's start, 5 runs)"
 mkdir -p "$work/settings/Quorvane" "$work/library" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -73,7 +85,12 @@ printf '[General]\nURL=%s\nStorage=%s\n' "$FUT_BENCH_SERVER" "$work/library" \
 # Settings, storage and runtime folder of the runs' own.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/settings" \
   XDG_CONFIG_DIRS="$work/settings" XDG_DATA_HOME="$work/home/data"
-scripts/netns/isolated.sh "$0" --inside "$work" 1 first-paint 5 "$tool"
+scripts/netns/isolated.sh "$0" --inside "$work" 1 first-paint 5 "$tool" || status=1
+
+if [ "$entries" -gt 0 ]; then
+  echo "== a catalogue of $entries series, page switches, Cancel All against a stalled server"
+  scripts/netns/isolated.sh "$0" --inside "$work" 1 library "$entries" || status=1
+fi
 
 # fleet CAMERAS UPGRADED SCALE
 fleet() {
@@ -82,7 +99,6 @@ fleet() {
     --cam-cmd "exec '$camsim' --fleet '$work/fleet-$1.json' --ready-file \"\$FUT_NETNS_READY\" --time-scale $3 2>/dev/null" \
     -- "$0" --inside "$work" "$3" fleet "$1" "$2"
 }
-status=0
 if [ "$searched" -gt 0 ]; then
   echo "== $searched cameras searched (real time)"
   fleet "$searched" 0 1 || status=1

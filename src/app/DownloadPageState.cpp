@@ -118,22 +118,46 @@ void DownloadPageState::OnSeriesRemoved(const QString& series) {
 }
 
 void DownloadPageState::OnCheckCompleted(bool connected) {
-    bool somethingNew = false;
-    for (int row = 0; row < rows_.RowCount() && firmware_; ++row) {
-        const QString series = Series(row);
+    OnCheckCompleted(connected, firmware_ ? firmware_->JudgeEverySeries()
+                                          : QHash<QString, SeriesState>());
+}
+
+void DownloadPageState::OnCheckCompleted(bool connected, QHash<QString, SeriesState> states,
+                                         int rowLimit) {
+    // A check that ends while the last one is still shown: that one first, whole.
+    while (ContinueCheckCompleted(std::numeric_limits<int>::max())) {
+    }
+    checkEnd_.emplace();
+    checkEnd_->connected = connected;
+    checkEnd_->states = std::move(states);
+    checkEnd_->next = checkEnd_->states.cbegin();
+    ContinueCheckCompleted(rowLimit);
+}
+
+bool DownloadPageState::ContinueCheckCompleted(int rowLimit) {
+    if (!checkEnd_) return false;
+    CheckEnd& end = *checkEnd_;
+    const auto last = end.states.cend();
+    for (int shown = 0; shown < rowLimit && end.next != last && firmware_; ++shown, ++end.next) {
+        const int row = FindRow(end.next.key());
+        if (row < 0) continue;  // a series without a row
+        const SeriesState& state = end.next.value();
         QString status = texts_.latest;
-        if (firmware_->SeriesNeedsDownload(series)) {
+        if (state.needsDownload) {
             status = texts_.older;
-            somethingNew = true;
-        } else if (!connected && !firmware_->IsSeriesComplete(series)) {
+            end.somethingNew = true;
+        } else if (!end.connected && !state.complete) {
             status = texts_.fileIsNotExist;
         }
         Write(row, status);
         rows_.SetHighlighted(row, status == texts_.latest);
     }
+    if (firmware_ && end.next != last) return true;
     // The first check after start never raises the notice.
-    if (somethingNew && !firstCheckPending_ && newFirmwareNotice_) newFirmwareNotice_();
+    if (end.somethingNew && !firstCheckPending_ && newFirmwareNotice_) newFirmwareNotice_();
     firstCheckPending_ = false;
+    checkEnd_.reset();
+    return false;
 }
 
 void DownloadPageState::OnBusyEnd() {
@@ -144,20 +168,24 @@ void DownloadPageState::OnBusyEnd() {
 }
 
 void DownloadPageState::OnStatesRefresh() {
-    for (int row = 0; row < rows_.RowCount() && firmware_; ++row) {
-        const int state = firmware_->IsSeriesComplete(Series(row)) ? DL_JOB_DONE : DL_CANCELLED;
+    if (!firmware_) return;
+    const QHash<QString, SeriesState> states = firmware_->JudgeEverySeries();
+    for (int row = 0; row < rows_.RowCount(); ++row) {
+        const int state = states.value(Series(row)).complete ? DL_JOB_DONE : DL_CANCELLED;
         Write(row, FormatDownloadStatus(texts_, state, 0, 100));
     }
 }
 
-void DownloadPageState::SetChecked(int row, bool checked) {
-    if (row < 0 || row >= rows_.RowCount()) return;
-    rows_.SetChecked(row, checked);
-    if (!requests_) return;
-    if (checked)
-        requests_->DownloadSeries(Series(row));
-    else
-        requests_->CancelSeries(Series(row));
+void DownloadPageState::SetChecked(int row, bool checked, std::function<void()> done) {
+    if (row >= 0 && row < rows_.RowCount()) {
+        rows_.SetChecked(row, checked);
+        if (requests_ && !checked) {
+            requests_->CancelSeries(Series(row), std::move(done));
+            return;
+        }
+        if (requests_) requests_->DownloadSeries(Series(row));
+    }
+    if (done) done();
 }
 
 void DownloadPageState::SelectAll() {
@@ -169,10 +197,13 @@ void DownloadPageState::SelectAll() {
     requests_->DownloadSelected();
 }
 
-void DownloadPageState::CancelAll() {
-    if (!requests_) return;
-    requests_->StopAll();
+void DownloadPageState::CancelAll(std::function<void()> done) {
+    if (!requests_) {
+        if (done) done();
+        return;
+    }
     for (int row = 0; row < rows_.RowCount(); ++row) rows_.SetChecked(row, false);
+    requests_->StopAll(std::move(done));
 }
 
 void DownloadPageState::SaveSelection() {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 
 #include "app/RowModel.h"
 #include "app/StatusTexts.h"
+#include "firmware/SeriesState.h"
 
 class FirmwareQueries;
 class SeriesRequests;
@@ -56,16 +60,30 @@ public:
     // `connected`: whether the system was online when the request was made.
     void OnSeriesRequested(const QString& series, bool nothingQueued, bool connected);
     void OnSeriesRemoved(const QString& series);
+    // Judges every series itself, in one pass over the library, and shows the verdicts.
     void OnCheckCompleted(bool connected);
+    // `states`: every series as judged when the check ended (FirmwareQueries::JudgeEverySeries,
+    // which a window asks on the reporting thread); a row whose series it does not name keeps
+    // its status. Shows at most `rowLimit` rows now; the rest follow with
+    // ContinueCheckCompleted, so that a catalogue of 150,000 series need not hold a window's
+    // thread at once.
+    void OnCheckCompleted(bool connected, QHash<QString, SeriesState> states,
+                          int rowLimit = std::numeric_limits<int>::max());
+    // Shows at most `rowLimit` more rows of the check's end; false once every row is shown (and
+    // the "New firmware available" notice raised if due).
+    bool ContinueCheckCompleted(int rowLimit);
+    bool CheckCompletionPending() const { return checkEnd_.has_value(); }
     void OnBusyBegin() { busy_ = true; }
     // Requests every ticked series.
     void OnBusyEnd();
     void OnStatesRefresh();
 
-    // The user's actions.
-    void SetChecked(int row, bool checked);
+    // The user's actions. `done`, when given, runs once the change has taken effect: at once for
+    // a tick; for an untick and Cancel All once the stopped downloads have reported their end,
+    // which may be later and on another thread (stopping never waits).
+    void SetChecked(int row, bool checked, std::function<void()> done = {});
     void SelectAll();
-    void CancelAll();
+    void CancelAll(std::function<void()> done = {});
     // Hands every row's tick to the library to be kept (exit).
     void SaveSelection();
     // A click on a column header: the other direction than last time, then renumbered.
@@ -76,6 +94,13 @@ private:
     struct Request {
         bool ended = true;
         QString failure;  // "Network break" or "Not enough free space" met on the way
+    };
+    // A check's end being shown.
+    struct CheckEnd {
+        bool connected = false;
+        QHash<QString, SeriesState> states;
+        QHash<QString, SeriesState>::const_iterator next;  // the next series to show
+        bool somethingNew = false;
     };
 
     void Write(int row, const QString& status) {
@@ -92,6 +117,7 @@ private:
     SeriesRequests* requests_ = nullptr;
     RowModel rows_;
     std::map<QString, Request> requestsBySeries_;
+    std::optional<CheckEnd> checkEnd_;
     bool busy_ = false;
     bool firstCheckPending_ = true;
     bool sortDescending_ = true;  // the first click sorts ascending

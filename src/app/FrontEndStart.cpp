@@ -11,7 +11,7 @@ ManagerEnvironment ManagerEnvironmentFromSettings(SettingsStore& settings) {
     environment.serverUrl = settings.ServerUrl();
     environment.searchAdapters = settings.SearchAdapters();
     environment.firmwareCaBundle = settings.FirmwareCaBundle();
-    environment.cameraCredentials = CameraCredentialStore(settings).Load();
+    environment.cameraCredentials = CameraCredentialStore(settings).Configured();
     RegisterTraceSecret(environment.cameraCredentials.password);
     environment.clock = &FrontEndClock();
     return environment;

@@ -5,7 +5,8 @@
 class SettingsStore;
 
 // What both front ends read from the settings at start-up: storage folder, server, adapters,
-// the firmware server's CA bundle and the default camera account (from the credential store,
-// blocking: call on the main thread), on the front-end clock. Connectivity, transports and the
-// message pump are each front end's own.
+// the firmware server's CA bundle and the default camera account as configured, with the factory
+// password (the stored one comes from CameraCredentialStore, which each front end asks in its
+// own way), on the front-end clock. Connectivity, transports and the message pump are each front
+// end's own.
 ManagerEnvironment ManagerEnvironmentFromSettings(SettingsStore& settings);

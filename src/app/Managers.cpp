@@ -77,7 +77,6 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
             ? QString()
             : env_.storageFolder + u'/' + QLatin1String(CameraCertificates::FILE_NAME));
 
-    firmwareControl_->SetMessagePump(env_.messagePump);
     firmwareManager_->SetMessagePump(env_.messagePump);
     upgradeManager_->SetDefaultCredentials(env_.cameraCredentials);
     cameraControl_->SetDefaultCredentials(env_.cameraCredentials);
@@ -115,6 +114,12 @@ void Managers::StartDailyCheck() {
 
 bool Managers::DownloadsRunning() const {
     return downloadManager_ && !downloadManager_->RunningJobs().isEmpty();
+}
+
+void Managers::SetDefaultCredentials(const CameraCredentials& credentials) {
+    env_.cameraCredentials = credentials;
+    if (upgradeManager_) upgradeManager_->SetDefaultCredentials(credentials);
+    if (cameraControl_) cameraControl_->SetDefaultCredentials(credentials);
 }
 
 bool Managers::IsUpgrading() const { return upgradeManager_ && upgradeManager_->IsUpgrading(); }

@@ -57,6 +57,9 @@ public:
     void StartStoreLoad();
     void StartDailyCheck();
     bool DownloadsRunning() const;
+    // The account tried on cameras found and on refused restores, from now on (the credential
+    // store answers after the managers exist).
+    void SetDefaultCredentials(const CameraCredentials& credentials);
     bool IsUpgrading() const;
     // The program must end while cameras may upgrade: no new camera starts and the running ones
     // begin no further upload or configuration restore.

@@ -1,7 +1,5 @@
 #include "app/PageLinks.h"
 
-#include <algorithm>
-
 #include "firmware/FirmwareControl.h"
 #include "firmware/FirmwareManager.h"
 
@@ -10,13 +8,11 @@ bool ManagerFirmwareQueries::IsSeriesComplete(const QString& series) {
 }
 
 bool ManagerFirmwareQueries::IsSeriesCurrent(const QString& series) {
-    for (const FirmwareSeries& s : firmware_.Series()) {
-        if (s.Name != series) continue;
-        return std::all_of(s.Records.begin(), s.Records.end(), [](const FirmwareRecord& r) {
-            return r.StoredFWVer == r.LatestFWVer && r.StoredFilename == r.LatestFilename;
-        });
-    }
-    return false;
+    return firmware_.IsSeriesCurrent(series);
+}
+
+QHash<QString, SeriesState> ManagerFirmwareQueries::JudgeEverySeries() {
+    return firmware_.JudgeEverySeries();
 }
 
 bool ManagerFirmwareQueries::SeriesNeedsDownload(const QString& series) {
@@ -36,13 +32,17 @@ void ControlSeriesRequests::DownloadSeries(const QString& series) {
     control_.DownloadSeries(series);
 }
 
-void ControlSeriesRequests::CancelSeries(const QString& series) { control_.CancelSeries(series); }
+void ControlSeriesRequests::CancelSeries(const QString& series, std::function<void()> ended) {
+    control_.CancelSeries(series, std::move(ended));
+}
 
 void ControlSeriesRequests::AddSelection(const QString& series) { control_.AddSelection(series); }
 
 void ControlSeriesRequests::DownloadSelected() { control_.DownloadSelected(); }
 
-void ControlSeriesRequests::StopAll() { control_.StopAll(); }
+void ControlSeriesRequests::StopAll(std::function<void()> ended) {
+    control_.StopAll(std::move(ended));
+}
 
 void ControlSeriesRequests::SetSeriesChecked(const QString& series, bool checked) {
     control_.SetSeriesChecked(series, checked);

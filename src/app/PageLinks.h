@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include "firmware/SeriesState.h"
 
 class FirmwareControl;
 class FirmwareManager;
@@ -18,6 +22,9 @@ public:
     // digests are taken by the catalogue check and the downloads; an image changed since its
     // digest counts as needed.
     virtual bool SeriesNeedsDownload(const QString& series) = 0;
+    // The three answers above for every series at once, by series name: one pass over the
+    // library rather than questions per row.
+    virtual QHash<QString, SeriesState> JudgeEverySeries() = 0;
     // Stored firmware versions for a camera, in ascending text order.
     virtual QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
                                        const QString& productName) = 0;
@@ -30,11 +37,12 @@ protected:
 class SeriesRequests {
 public:
     virtual void DownloadSeries(const QString& series) = 0;
-    virtual void CancelSeries(const QString& series) = 0;
+    // Stops are requests and never wait: `ended` runs once the stopped jobs have reported their
+    // end, at once when none ran, otherwise on a download worker thread.
+    virtual void CancelSeries(const QString& series, std::function<void()> ended) = 0;
     virtual void AddSelection(const QString& series) = 0;
     virtual void DownloadSelected() = 0;
-    // Returns when no download runs any more.
-    virtual void StopAll() = 0;
+    virtual void StopAll(std::function<void()> ended) = 0;
     virtual void SetSeriesChecked(const QString& series, bool checked) = 0;
 
 protected:
@@ -47,6 +55,7 @@ public:
     bool IsSeriesComplete(const QString& series) override;
     bool IsSeriesCurrent(const QString& series) override;
     bool SeriesNeedsDownload(const QString& series) override;
+    QHash<QString, SeriesState> JudgeEverySeries() override;
     QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
                                const QString& productName) override;
 
@@ -58,10 +67,10 @@ class ControlSeriesRequests final : public SeriesRequests {
 public:
     explicit ControlSeriesRequests(FirmwareControl& control) : control_(control) {}
     void DownloadSeries(const QString& series) override;
-    void CancelSeries(const QString& series) override;
+    void CancelSeries(const QString& series, std::function<void()> ended) override;
     void AddSelection(const QString& series) override;
     void DownloadSelected() override;
-    void StopAll() override;
+    void StopAll(std::function<void()> ended) override;
     void SetSeriesChecked(const QString& series, bool checked) override;
 
 private:

@@ -113,26 +113,37 @@ int RowModel::AppendRow(const std::vector<Cell>& cells) {
     const int index = RowCount();
     Notify(RowChange::Type::ABOUT_TO_INSERT, index, index);
     rows_.push_back(std::move(row));
+    IndexLastRow();
     Notify(RowChange::Type::INSERTED, index, index);
     return index;
+}
+
+void RowModel::IndexLastRow() {
+    const int row = RowCount() - 1;
+    for (auto& [kind, index] : indexes_)
+        if (const Cell* cell = Find(row, kind); cell && !index.contains(cell->text))
+            index.insert(cell->text, row);
 }
 
 void RowModel::RemoveRow(int row) {
     if (!Valid(row)) return;
     Notify(RowChange::Type::ABOUT_TO_REMOVE, row, row);
     rows_.erase(rows_.begin() + row);
+    ForgetIndexes();
     Notify(RowChange::Type::REMOVED, row, row);
 }
 
 void RowModel::ClearRows() {
     Notify(RowChange::Type::ABOUT_TO_RESET, -1, -1);
     rows_.clear();
+    ForgetIndexes();
     Notify(RowChange::Type::RESET, -1, -1);
 }
 
 bool RowModel::AddHiddenCell(int row, CellKind kind, const QString& text) {
     if (!Valid(row) || Find(row, kind)) return false;
     rows_[row].cells.push_back(Cell{kind, text});
+    indexes_.erase(kind);
     Notify(RowChange::Type::CHANGED, row, row);
     return true;
 }
@@ -141,6 +152,7 @@ void RowModel::SetCell(int row, CellKind kind, const QString& text) {
     Cell* cell = Find(row, kind);
     if (!cell || cell->text == text) return;
     cell->text = text;
+    indexes_.erase(kind);
     Notify(RowChange::Type::CHANGED, row, row, ColumnOf(kind));
 }
 
@@ -168,7 +180,8 @@ bool RowModel::IsEditable(int row, int column) const {
 }
 
 bool RowModel::IsChecked(int row) const {
-    return CellText(row, CellKind::CHECK_STATE) == QLatin1String("1");
+    const Cell* cell = Find(row, CellKind::CHECK_STATE);
+    return cell && cell->text == QLatin1String("1");
 }
 
 void RowModel::SetChecked(int row, bool checked) {
@@ -202,11 +215,15 @@ void RowModel::SetPasswordNote(int row, const QString& note) {
 }
 
 int RowModel::FindRow(CellKind kind, const QString& text) const {
-    for (int row = 0; row < RowCount(); ++row) {
-        const Cell* cell = Find(row, kind);
-        if (cell && cell->text == text) return row;
+    auto [it, absent] = indexes_.try_emplace(kind);
+    QHash<QString, int>& index = it->second;
+    if (absent) {
+        index.reserve(RowCount());
+        for (int row = 0; row < RowCount(); ++row)
+            if (const Cell* cell = Find(row, kind); cell && !index.contains(cell->text))
+                index.insert(cell->text, row);
     }
-    return -1;
+    return index.value(text, -1);
 }
 
 int RowModel::CompareRows(int a, int b, int column) const {
@@ -232,6 +249,7 @@ void RowModel::Sort(int column, bool ascending) {
     sorted.reserve(rows_.size());
     for (int index : order) sorted.push_back(std::move(rows_[index]));
     rows_ = std::move(sorted);
+    ForgetIndexes();
     lastSortOrder_ = std::move(order);
     Notify(RowChange::Type::REORDERED, -1, -1);
 }

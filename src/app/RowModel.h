@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <map>
 #include <vector>
 
 // The table behind a page's list: rows of typed cells, found, updated and sorted by cell kind
@@ -122,7 +124,8 @@ public:
     QString PasswordNote(int row) const;
     void SetPasswordNote(int row, const QString& note);
 
-    // The first row with a cell of that kind holding exactly the text; -1 when none.
+    // The first row with a cell of that kind holding exactly the text; -1 when none. Found by
+    // key: the first search for a kind indexes it, and the index follows appended rows.
     int FindRow(CellKind kind, const QString& text) const;
 
     // Negative, zero or positive as row `a` sorts before, with or after row `b` by the column.
@@ -149,9 +152,15 @@ private:
     Cell* Find(int row, CellKind kind);
     bool Valid(int row) const { return row >= 0 && row < RowCount(); }
     void Notify(RowChange::Type type, int first, int last, int column = -1);
+    // Indexes the appended last row under each indexed kind.
+    void IndexLastRow();
+    void ForgetIndexes() { indexes_.clear(); }
 
     const std::vector<CellKind> columns_;
     std::vector<Row> rows_;
+    // Per kind searched so far: text to the first row holding it. Dropped by whatever moves rows
+    // or changes an indexed cell, rebuilt by the next search.
+    mutable std::map<CellKind, QHash<QString, int>> indexes_;
     std::vector<int> lastSortOrder_;
     std::function<void(const RowChange&)> listener_;
 };

@@ -59,7 +59,10 @@ void UpgradePageState::ClearCameraLists() {
 
 void UpgradePageState::QueueFoundCamera(const QString& key) {
     // A key waiting already would be skipped when its turn came.
-    if (std::find(queue_.begin(), queue_.end(), key) == queue_.end()) queue_.push_back(key);
+    if (!queuedKeys_.contains(key)) {
+        queuedKeys_.insert(key);
+        queue_.push_back(key);
+    }
 }
 
 // The newest version stored for hardware version "V2", else for "V1"; versions come in ascending
@@ -77,6 +80,7 @@ bool UpgradePageState::ShowNextQueuedCamera() {
     if (queue_.empty()) return false;
     const QString key = queue_.front();
     queue_.pop_front();
+    queuedKeys_.remove(key);
     CameraRecord record;
     if (!cameras_ || !cameras_->FindCamera(key, &record)) return true;
     const QString modelText = ListedModel(record.announcedModel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -115,6 +116,7 @@ private:
     RowModel cameraRows_;
     RowModel progressRows_;
     std::deque<QString> queue_;
+    QSet<QString> queuedKeys_;  // the keys in queue_
     bool runActive_ = false;
     std::map<QString, int> runResults_;  // final result by key, for the run's summary
     bool sortDescending_ = true;  // the first click sorts ascending

@@ -67,6 +67,12 @@ void CameraControl::RegisterView(CCameraView& view) {
     viewList_.Add(&view);
 }
 
+void CameraControl::SetDefaultCredentials(const CameraCredentials& credentials) {
+    defaultCredentials_ = credentials;
+    for (CSearch* search : {upnpSearch_.get(), broadcastSearch_.get()})
+        if (search) search->SetDefaultCredentials(credentials);
+}
+
 void CameraControl::CreateSearches() {
     for (bool upnp : {true, false}) {
         std::unique_ptr<CSearch>& search = upnp ? upnpSearch_ : broadcastSearch_;

@@ -55,10 +55,9 @@ public:
     void SetIdentifier(Identifier identifier) { identifier_ = std::move(identifier); }
     // The "Adapters" setting, handed to the searches when they are created.
     void SetSearchAdapters(const QString& adapters) { searchAdapters_ = adapters; }
-    // The account the searches try on the cameras they find, handed to them when created.
-    void SetDefaultCredentials(const CameraCredentials& credentials) {
-        defaultCredentials_ = credentials;
-    }
+    // The account the searches try on the cameras they find, handed to them when created and
+    // to those made already. Controlling thread.
+    void SetDefaultCredentials(const CameraCredentials& credentials);
     // The requests of the probes, of the searches (handed to them when created) and of the
     // identification; HTTP until set.
     void SetCameraRequests(CameraRequests& requests) { requests_ = &requests; }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "app/CameraCredentialStore.h"
 #include "app/FrontEndStart.h"
 #include "app/ServerNotice.h"
 #include "app/Settings.h"
@@ -72,7 +73,7 @@ bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QStrin
     settings.serverUrlLocation = store.ServerUrlLocation();
     settings.caBundle = stored.firmwareCaBundle;
     settings.searchAdapters = stored.searchAdapters;
-    settings.cameraCredentials = stored.cameraCredentials;
+    settings.cameraCredentials = CameraCredentialStore(store).Load();
     settings.languageId = store.ReadControllerSettings().LanguageId;
     return true;
 }

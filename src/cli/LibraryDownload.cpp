@@ -112,7 +112,7 @@ void DownloadFollower::Interrupt() {
     board_.Message(
         QStringLiteral("Stopping the downloads; what has arrived is kept and resumes "
                        "next time."));
-    // Returns once no download runs; the views' reports keep flowing meanwhile.
+    // A request: Run's loop ends once no download runs, the views' reports flowing meanwhile.
     session_.M().GetFirmwareControl()->StopAll();
 }
 

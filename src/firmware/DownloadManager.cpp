@@ -260,6 +260,7 @@ void DownloadManager::ReportProgress(const QString& series, const QString& model
     } else if (state == DL_JOB_DONE || state == DL_CANCELLED) {
         Trace("RUVOzeverIriv - Download firmware %s completed.\n", Utf8(series).constData());
         bool noneRunning = false;
+        std::vector<std::function<void()>> ended;
         {
             std::lock_guard guard(lock_);
             --runningCount_;
@@ -268,9 +269,11 @@ void DownloadManager::ReportProgress(const QString& series, const QString& model
             if (it != runningJobs_.end()) runningJobs_.erase(it);
             StartQueuedLocked();
             noneRunning = runningJobs_.empty();
+            ended = TakeEndedWaitersLocked();
         }
         if (noneRunning && state == DL_JOB_DONE)
             for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnAllDownloadsDone();
+        for (const auto& call : ended) call();
     }
 }
 
@@ -314,6 +317,28 @@ void DownloadManager::CancelAll() {
             listener->OnDownloadProgress(name, DL_CANCELLED, 0, 100);
     if (offline_)
         for (CFirmwareView* listener : listeners) listener->OnStatesRefresh();
+}
+
+void DownloadManager::WhenEnded(const QString& series, std::function<void()> ended) {
+    {
+        std::lock_guard guard(lock_);
+        if (series.isEmpty() ? !runningJobs_.empty() : IsRunningLocked(series)) {
+            endWaiters_.emplace_back(series, std::move(ended));
+            return;
+        }
+    }
+    ended();
+}
+
+std::vector<std::function<void()>> DownloadManager::TakeEndedWaitersLocked() {
+    std::vector<std::function<void()>> ended;
+    std::erase_if(endWaiters_, [&](auto& waiter) {
+        const QString& series = waiter.first;
+        if (series.isEmpty() ? !runningJobs_.empty() : IsRunningLocked(series)) return false;
+        ended.push_back(std::move(waiter.second));
+        return true;
+    });
+    return ended;
 }
 
 void DownloadManager::SetSpaceAvailable(bool available) {

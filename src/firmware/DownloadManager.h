@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -60,6 +61,10 @@ public:
                         unsigned secondsLeft, unsigned percent, bool notCancelled) override;
     void CancelSeries(const QString& series);
     void CancelAll();
+    // Runs `ended` once no job of `series` runs (an empty name: no job at all): at once on this
+    // thread when none runs now, otherwise on the worker whose job ends it, after the job's final
+    // report. Never waits; a stop is a request whose end is reported here.
+    void WhenEnded(const QString& series, std::function<void()> ended);
     void SetSpaceAvailable(bool available);
     void AddCompletedPath(const QString& localPath);
     bool VerifyImage(const QString& localPath, const QString& md5);
@@ -75,6 +80,8 @@ private:
 
     void StartQueuedLocked();
     bool IsRunningLocked(const QString& series) const;
+    // The waiters of WhenEnded whose jobs have all ended, taken off the list.
+    std::vector<std::function<void()>> TakeEndedWaitersLocked();
     // Waits until no other worker writes the item's file; Writer when this worker now does.
     Claim ClaimPath(const DownloadJob& job, const DownloadItem& item);
     void ReleasePath(const QString& localPath);
@@ -89,6 +96,7 @@ private:
     QStringList completedPaths_;
     QSet<QString> writing_;  // local paths a worker is downloading into
     std::condition_variable pathReleased_;
+    std::vector<std::pair<QString, std::function<void()>>> endWaiters_;
     ViewList listeners_;
     mutable std::mutex lock_;
     std::mutex md5Lock_;

@@ -6,7 +6,6 @@
 #include "firmware/FirmwareView.h"
 #include "platform/Clock.h"
 #include "platform/DiskSpace.h"
-#include "platform/MessagePump.h"
 
 FirmwareControl::FirmwareControl(IDiskSpace& diskSpace, IClock& clock)
     : diskSpace_(diskSpace), clock_(clock) {}
@@ -72,22 +71,30 @@ void FirmwareControl::DownloadSelected() {
     downloads_->StartQueued();
 }
 
-void FirmwareControl::CancelSeries(const QString& series) {
-    if (downloads_) downloads_->CancelSeries(series);
+void FirmwareControl::CancelSeries(const QString& series, std::function<void()> ended) {
+    if (!downloads_) {
+        if (ended) ended();
+        return;
+    }
+    downloads_->CancelSeries(series);
+    if (ended) downloads_->WhenEnded(series, std::move(ended));
 }
 
 void FirmwareControl::SetSeriesChecked(const QString& series, bool checked) {
     if (firmware_) firmware_->SetSeriesChecked(series, checked);
 }
 
-void FirmwareControl::StopAll() {
+void FirmwareControl::StopAll(std::function<void()> ended) {
     {
         std::lock_guard guard(lock_);
         selection_.clear();
     }
-    if (!downloads_) return;
+    if (!downloads_) {
+        if (ended) ended();
+        return;
+    }
     downloads_->CancelAll();
-    while (downloads_->RunningCount() > 0) PumpMessages(messagePump_);
+    if (ended) downloads_->WhenEnded(QString(), std::move(ended));
 }
 
 void FirmwareControl::Stop() {

@@ -4,13 +4,13 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "firmware/DownloadManager.h"
 #include "firmware/ViewList.h"
-#include "platform/MessagePump.h"
 
 class CFirmwareView;
 class FirmwareManager;
@@ -34,16 +34,16 @@ public:
     void SetDownloadManager(DownloadManager* downloads);
     void SetFirmwareManager(FirmwareManager* firmware);
     void AddView(CFirmwareView* view);
-    // What StopAll runs while it waits, so that the window's events keep flowing.
-    void SetMessagePump(MessagePumpHook pump) { messagePump_ = std::move(pump); }
 
     void DownloadSeries(const QString& series);
     void AddSelection(const QString& series);
     void DownloadSelected();
-    void CancelSeries(const QString& series);
+    // Stopping is a request: `ended`, when given, runs once the cancelled jobs have reported
+    // their end (at once when none ran; otherwise on a download worker).
+    void CancelSeries(const QString& series, std::function<void()> ended = {});
     void SetSeriesChecked(const QString& series, bool checked);
-    // Cancels everything and returns once no job runs, dispatching window messages meanwhile.
-    void StopAll();
+    // Empties the selection and cancels every download.
+    void StopAll(std::function<void()> ended = {});
     // First exit step: ends the monitor, detaches the views from the download manager, cancels.
     void Stop();
 
@@ -71,6 +71,5 @@ private:
     std::mutex lock_;        // selection_
     IDiskSpace& diskSpace_;
     IClock& clock_;
-    MessagePumpHook messagePump_;
     std::thread monitor_;
 };

@@ -113,8 +113,14 @@ bool FirmwareManager::LoadStore() {
 }
 
 bool FirmwareManager::SaveStore() {
-    Lock guard(lock_);
-    const QByteArray bytes = FormatStore(series_);
+    // The snapshot is taken under the library's lock, the file written without it: the sync
+    // takes long, and other threads go on asking the library meanwhile.
+    std::lock_guard writing(writeLock_);
+    QByteArray bytes;
+    {
+        Lock guard(lock_);
+        bytes = FormatStore(series_);
+    }
     // Written beside the store and renamed over it, so that a crash or a full disk during the
     // save leaves the previous store whole.
     QSaveFile file(storePath_);
@@ -150,12 +156,18 @@ bool FirmwareManager::GetDownloadInfo(const QString& series, int index,
 }
 
 bool FirmwareManager::NeedsDownload(const QString& series, int index, Hashing hashing) {
+    return NeedsDownloadOf(
+        [&] { return const_cast<FirmwareRecord*>(FindRecord(series, index)); }, hashing);
+}
+
+bool FirmwareManager::NeedsDownloadOf(const std::function<FirmwareRecord*()>& locate,
+                                      Hashing hashing) {
     QString storedName;
     QString storedMd5;
     QString path;
     {
         Lock guard(lock_);
-        auto* r = const_cast<FirmwareRecord*>(FindRecord(series, index));
+        FirmwareRecord* r = locate();
         if (!r) return false;
         if (r->StoredFWVer != r->LatestFWVer || r->StoredFilename != r->LatestFilename)
             return true;
@@ -184,7 +196,7 @@ bool FirmwareManager::NeedsDownload(const QString& series, int index, Hashing ha
     if (md5 && SameMd5(*md5, storedMd5)) return false;
 
     Lock guard(lock_);
-    auto* r = const_cast<FirmwareRecord*>(FindRecord(series, index));
+    FirmwareRecord* r = locate();
     // Dropped only if the record still names what was judged.
     if (r && r->StoredFilename == storedName && r->StoredMD5 == storedMd5) {
         QFile::remove(path);
@@ -217,8 +229,11 @@ void FirmwareManager::DigestStoredImages() {
 bool FirmwareManager::IsSeriesComplete(const QString& series) const {
     Lock guard(lock_);
     const FirmwareSeries* s = FindSeries(series);
-    if (!s) return false;
-    return std::all_of(s->Records.begin(), s->Records.end(), [&](const FirmwareRecord& r) {
+    return s && IsComplete(*s);
+}
+
+bool FirmwareManager::IsComplete(const FirmwareSeries& series) const {
+    return std::all_of(series.Records.begin(), series.Records.end(), [&](const FirmwareRecord& r) {
         return IsCompleteImage(PathOf(r.StoredFilename));
     });
 }
@@ -306,7 +321,7 @@ void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QStri
             }
         }
         if (credited) {
-            SaveStore();
+            RequestSave();
             for (const QString& old : oldImages) DeleteUnusedImage(old);
         }
     }

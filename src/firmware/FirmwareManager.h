@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "firmware/FirmwareRecord.h"
+#include "firmware/SeriesState.h"
 #include "firmware/ImageDigests.h"
 #include "firmware/ViewList.h"
+#include "platform/CoalescedTask.h"
 #include "platform/MessagePump.h"
 #include "platform/WorkerCount.h"
 
@@ -34,6 +38,8 @@ class FirmwareManager {
 public:
     static constexpr const char* STORE_FILE_NAME = "firmware.xml";
     static constexpr const char* CATALOGUE_PATH = "/Firmware_V2.xml";
+    // How long a requested save waits for the rest of its burst.
+    static constexpr int SAVE_GATHER_MS = 200;
 
     FirmwareManager(QString storageFolder, QString serverUrl, IConnectivity& connectivity,
                     IFirmwareTransport& transport);
@@ -58,8 +64,16 @@ public:
 
     // Reads the store and starts the catalogue check (online or offline by the connectivity).
     bool LoadStore();
-    // Replaces the store file atomically; false when it could not be written.
+    // Replaces the store file atomically, on the calling thread; false when it could not be
+    // written.
     bool SaveStore();
+    // Saves the store soon on the manager's own save thread, one save for a burst of requests:
+    // a finished or confirmed image asks for a save, and the window's thread must not write and
+    // sync the store once per image.
+    void RequestSave() { saves_.Request(); }
+    // Returns once the saves requested so far are written (not on the window's thread).
+    void WaitForSaves() { saves_.Flush(); }
+    uint64_t SavesWritten() const { return saves_.Runs(); }
 
     int GetRecordCount(const QString& series) const;
     bool GetDownloadInfo(const QString& series, int index, FirmwareDownloadInfo& info) const;
@@ -73,6 +87,11 @@ public:
                        Hashing hashing = Hashing::HashWhenUnknown);
     bool SeriesNeedsDownload(const QString& series, Hashing hashing = Hashing::HashWhenUnknown);
     bool IsSeriesComplete(const QString& series) const;
+    bool IsSeriesCurrent(const QString& series) const;
+    // Every series in one pass (SeriesStates.cpp), each name judged by its first series as the
+    // questions above are: a check's end asks once rather than per series, which a catalogue
+    // of 150,000 entries made quadratic.
+    QHash<QString, SeriesState> JudgeEverySeries();
     bool GetStoredPath(const QString& series, int index, QString& path) const;
     void SetSeriesChecked(const QString& series, bool checked);
     int32_t GetSeriesDownloadSize(const QString& series) const;
@@ -104,6 +123,10 @@ private:
     // (and dropping a wrong image) is left to the questions, which then need not hash.
     void DigestStoredImages();
 
+    // NeedsDownload of the record that `locate` finds under the lock (null: none).
+    bool NeedsDownloadOf(const std::function<FirmwareRecord*()>& locate, Hashing hashing);
+    bool IsComplete(const FirmwareSeries& series) const;
+
     FirmwareSeries* FindSeries(const QString& name);
     const FirmwareSeries* FindSeries(const QString& name) const;
     const FirmwareRecord* FindRecord(const QString& series, int index) const;
@@ -113,6 +136,7 @@ private:
 
     std::vector<FirmwareSeries> series_;
     mutable std::recursive_mutex lock_;
+    std::mutex writeLock_;  // one writer of the store file at a time, in snapshot order
     ViewList listeners_;
     ImageDigests digests_;
     const QString storageFolder_;
@@ -124,4 +148,6 @@ private:
     IFirmwareTransport& transport_;
     MessagePumpHook messagePump_;
     WorkerCount checks_;
+    // Last: its thread saves through the members above.
+    CoalescedTask saves_{[this] { SaveStore(); }, std::chrono::milliseconds(SAVE_GATHER_MS)};
 };

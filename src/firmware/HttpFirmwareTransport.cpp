@@ -4,6 +4,8 @@
 #include "firmware/HttpDownload.h"
 #include "net/HttpBase.h"
 #include "net/HttpRequests.h"
+#include "net/HttpTransport.h"
+#include "net/ResultCodes.h"
 
 HttpFirmwareTransport::HttpFirmwareTransport(IClock& clock, QString caBundle, int timeoutMs)
     : clock_(clock), caBundle_(std::move(caBundle)), timeoutMs_(timeoutMs) {}
@@ -24,7 +26,15 @@ int HttpFirmwareTransport::FetchImage(DownloadItem& item, const QString& series,
     sink.LaterBytes = laterBytes;
     sink.JobBytes = jobBytes;
     QString target = item.LocalPath;
-    const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true, false, caBundle_);
-    item.ReceivedMd5 = result == 0 ? sink.ReceivedMd5() : QString();
+    int result = HTTP_FAILED;
+    {
+        // A cancel ends the transfer within a poll step, also while a stalled server sends
+        // nothing that the sink could refuse: a stop must not wait for the time-out.
+        RequestStopScope stopOnCancel(item.Cancel);
+        result = HttpFetch(timeoutMs_, sink, QString(), QString(), item.URL, target, true, false,
+                           caBundle_);
+    }
+    if (result != HTTP_OK && item.Cancel) result = HTTP_CANCELLED;
+    item.ReceivedMd5 = result == HTTP_OK ? sink.ReceivedMd5() : QString();
     return result;
 }

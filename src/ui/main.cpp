@@ -7,6 +7,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
+#include "app/CameraCredentialStore.h"
 #include "app/FrontEndClock.h"
 #include "app/FrontEndStart.h"
 #include "app/ProcessStart.h"
@@ -81,6 +82,13 @@ int main(int argc, char* argv[]) {
         window.showMinimized();
     else
         window.show();
+    // The window and tray first: the stored camera password follows once the credential store
+    // answers (a locked keyring may take long), or the factory one stays after the time-out.
+    CameraCredentialStore(settings).LoadAsync(
+        &window, CameraCredentialStore::READ_TIMEOUT_MS,
+        [&window](const CameraCredentials& credentials) {
+            window.M().SetDefaultCredentials(credentials);
+        });
     if (environment.managers.serverUrl.isEmpty()) {
         // Without a server the library cannot be checked: say so, and how to set it, without
         // holding up the window.

@@ -4,6 +4,8 @@
 
 #include <QSet>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "app/DownloadPageState.h"
 #include "app/PageLinks.h"
@@ -16,14 +18,30 @@ public:
     bool IsSeriesComplete(const QString& series) override { return complete.contains(series); }
     bool IsSeriesCurrent(const QString& series) override { return !stale.contains(series); }
     bool SeriesNeedsDownload(const QString& series) override { return outdated.contains(series); }
+    QHash<QString, SeriesState> JudgeEverySeries() override {
+        ++judgements;
+        QHash<QString, SeriesState> states;
+        QSet<QString> known = series;  // the library holds every series the page lists
+        known.unite(complete).unite(outdated).unite(stale);
+        for (const QString& series : known)
+            states.insert(series, {outdated.contains(series), complete.contains(series),
+                                   !stale.contains(series)});
+        return states;
+    }
     QStringList StoredVersions(const QString&, const QString&, const QString&) override {
         return {};
     }
     void DownloadSeries(const QString& series) override { calls.append("download " + series); }
-    void CancelSeries(const QString& series) override { calls.append("cancel " + series); }
+    void CancelSeries(const QString& series, std::function<void()> ended) override {
+        calls.append("cancel " + series);
+        stopsPending.push_back(std::move(ended));
+    }
     void AddSelection(const QString& series) override { calls.append("select " + series); }
     void DownloadSelected() override { calls.append("download selected"); }
-    void StopAll() override { calls.append("stop all"); }
+    void StopAll(std::function<void()> ended) override {
+        calls.append("stop all");
+        stopsPending.push_back(std::move(ended));
+    }
     void SetSeriesChecked(const QString& series, bool checked) override {
         calls.append(QStringLiteral("keep %1 %2").arg(series).arg(checked));
     }
@@ -31,7 +49,10 @@ public:
     QSet<QString> complete;
     QSet<QString> stale;  // an older image is stored
     QSet<QString> outdated;
+    QSet<QString> series;
+    int judgements = 0;  // passes over the whole library
     QStringList calls;
+    std::vector<std::function<void()>> stopsPending;  // the stops' ends, reported by the test
 };
 
 class DownloadPageStateTest : public testing::Test {
@@ -40,8 +61,10 @@ protected:
         page.Attach(&library, &library);
         page.SetDownloadedNotice([this](const QString& series) { downloaded.append(series); });
         page.SetNewFirmwareNotice([this] { ++newFirmwareNotices; });
-        for (const char* series : {"B Series", "A Series", "C Series"})
+        for (const char* series : {"B Series", "A Series", "C Series"}) {
             page.OnSeriesFound(series, false);
+            library.series.insert(series);
+        }
     }
 
     int Row(const QString& series) const { return page.FindRow(series); }
@@ -190,6 +213,22 @@ TEST_F(DownloadPageStateTest, CheckCompletedAndTheFirstCheckLatch) {
     library.outdated.clear();
     page.OnCheckCompleted(true);
     EXPECT_EQ(newFirmwareNotices, 1);
+    EXPECT_EQ(library.judgements, 3);  // once per check, not per row
+
+    // Shown a row at a time (as a window spreads it): the rows of the check's end, then the
+    // notice; a row found meanwhile waits for the next check.
+    library.outdated = {"C Series"};
+    page.OnCheckCompleted(true, library.JudgeEverySeries(), 1);
+    page.OnSeriesFound("D Series", false);
+    EXPECT_TRUE(page.CheckCompletionPending());
+    EXPECT_TRUE(page.ContinueCheckCompleted(1));
+    EXPECT_EQ(newFirmwareNotices, 1);
+    EXPECT_FALSE(page.ContinueCheckCompleted(1));
+    EXPECT_FALSE(page.CheckCompletionPending());
+    EXPECT_EQ(Column(CellKind::DOWNLOAD_STATUS), QStringList({"Latest", "Latest", "Older", ""}));
+    EXPECT_EQ(newFirmwareNotices, 2);
+    page.OnSeriesRemoved("D Series");
+    library.outdated.clear();
 
     page.OnStatesRefresh();
     EXPECT_EQ(Column(CellKind::DOWNLOAD_STATUS), QStringList({"Older", "Latest", "Older"}));
@@ -236,6 +275,23 @@ TEST_F(DownloadPageStateTest, TicksGoToTheFirmwareControl) {
     page.OnBusyEnd();
     EXPECT_TRUE(page.Rows().IsChecked(Row("B Series")));
     EXPECT_TRUE(library.calls.isEmpty());
+}
+
+TEST_F(DownloadPageStateTest, StopsTakeEffectWhenTheJobsReportTheirEnd) {
+    int done = 0;
+    page.SetChecked(Row("B Series"), true, [&] { ++done; });
+    EXPECT_EQ(done, 1);  // a tick takes effect at once
+    page.SetChecked(Row("B Series"), false, [&] { ++done; });
+    page.CancelAll([&] { ++done; });
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(library.stopsPending.size(), 2u);
+    for (auto& ended : library.stopsPending) ended();
+    EXPECT_EQ(done, 3);
+    // Nothing to stop without a firmware control.
+    page.Attach(&library, nullptr);
+    page.CancelAll([&] { ++done; });
+    page.SetChecked(Row("A Series"), false, [&] { ++done; });
+    EXPECT_EQ(done, 5);
 }
 
 TEST_F(DownloadPageStateTest, HeaderClicksSortBothWaysAndRenumber) {

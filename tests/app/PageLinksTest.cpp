@@ -32,9 +32,14 @@ TEST_F(PageLinksTest, SeriesQuestionUsesTheDigestsOfTheCheck) {
     ASSERT_TRUE(WriteFile(path, ImageFile("FIRMWARE IMAGE BYTES")));
     SetModified(path, modified);
     EXPECT_FALSE(queries.SeriesNeedsDownload(A));
+    EXPECT_FALSE(queries.JudgeEverySeries().value(A).needsDownload);  // the pass over all alike
     // Changed since: counted as needed, and not hashed here (hashing would drop the image).
     SetModified(path, modified.addSecs(10));
     EXPECT_TRUE(queries.SeriesNeedsDownload(A));
+    const SeriesState state = queries.JudgeEverySeries().value(A);
+    EXPECT_TRUE(state.needsDownload);
+    EXPECT_TRUE(state.complete && state.current);
+    EXPECT_EQ(queries.JudgeEverySeries().value(QStringLiteral("B")).complete, false);
     EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
 }
 

@@ -22,6 +22,7 @@ public:
     bool IsSeriesComplete(const QString&) override { return false; }
     bool IsSeriesCurrent(const QString&) override { return false; }
     bool SeriesNeedsDownload(const QString&) override { return false; }
+    QHash<QString, SeriesState> JudgeEverySeries() override { return {}; }
     QStringList StoredVersions(const QString& model, const QString& hardwareVersion,
                                const QString&) override {
         lookups.append(model + "/" + hardwareVersion);

@@ -1,6 +1,7 @@
 // The firmware control: series requests, selections, stopping, and the disk-space monitor.
 #include <QDateTime>
 #include <QFileInfo>
+#include <future>
 #include <thread>
 
 #include "StoreTestSupport.h"
@@ -8,7 +9,6 @@
 #include "firmware/DownloadStates.h"
 #include "firmware/FirmwareControl.h"
 #include "platform/Clock.h"
-#include "platform/MessagePump.h"
 
 namespace {
 
@@ -35,8 +35,6 @@ protected:
         Make(QStringLiteral("http://fw.test"));
         downloads = std::make_unique<DownloadManager>(transport, clock, offline);
         control = std::make_unique<FirmwareControl>(disk, clock);
-        control->SetMessagePump(
-            [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         control->SetDownloadManager(downloads.get());
         control->SetFirmwareManager(manager.get());
         downloads->SetFirmwareControl(control.get());
@@ -45,9 +43,15 @@ protected:
     }
     void TearDown() override {
         control->Stop();
-        control->StopAll();
+        StopAllAndWait();
         control.reset();
         downloads.reset();
+    }
+    // Stopping is a request; this waits for its reported end.
+    void StopAllAndWait() {
+        std::promise<void> ended;
+        control->StopAll([&] { ended.set_value(); });
+        ended.get_future().wait();
     }
     // Series A: a stored, verified image and a record whose image is still missing.
     void StoreOneOfTwo() {
@@ -86,7 +90,9 @@ TEST_F(FirmwareControlTest, CompleteSeriesQueuesNothingAndConfirmsItsImages) {
     EXPECT_EQ(view.Events(), QStringList({QStringLiteral("Requested A 1")}));
     EXPECT_TRUE(downloads->QueuedJobs().isEmpty());
     EXPECT_TRUE(downloads->RunningJobs().isEmpty());
-    // The image was confirmed: the store was written again and its path counts as done.
+    // The image was confirmed: the store is written again (by the manager's save thread) and
+    // its path counts as done.
+    manager->WaitForSaves();
     EXPECT_TRUE(HasFile(QStringLiteral("firmware.xml")));
     EXPECT_FALSE(downloads->AddDownload(A, M, H, QStringLiteral("1"), QString(),
                                         dir.File(QStringLiteral("a.bin")), storedMd5, 6, 6));
@@ -141,6 +147,7 @@ TEST_F(FirmwareControlTest, MissingImageIsDownloadedVerifiedAndAdopted) {
     // One job, one item (the image shared by M2 and M3), sized as the whole series.
     EXPECT_EQ(transport.AttemptSizes(), QStringList({QStringLiteral("http://fw.test/b.bin 0 11")}));
     for (int i = 1; i < 3; ++i) EXPECT_EQ(Record(A, i)->StoredFilename, QStringLiteral("b.bin"));
+    manager->WaitForSaves();
     EXPECT_TRUE(ReadFile(dir.File(QStringLiteral("firmware.xml"))).contains("Filename=\"b.bin\""));
     EXPECT_FALSE(manager->SeriesNeedsDownload(A));
 }
@@ -158,9 +165,42 @@ TEST_F(FirmwareControlTest, RequestForARunningSeriesAddsNothing) {
     EXPECT_EQ(downloads->RunningJobs(), QStringList({A}));
     EXPECT_TRUE(downloads->QueuedJobs().isEmpty());
 
-    control->StopAll();  // returns once the job has ended
+    StopAllAndWait();
     EXPECT_EQ(downloads->RunningCount(), 0);
     EXPECT_EQ(view.Count(QStringLiteral("Progress A 4 0 100")), 1);
+}
+
+// A server stalled mid-image: the stop returns at once, and its end is reported only after the
+// job's own final report, when the stalled transfer has given up.
+TEST_F(FirmwareControlTest, StopsReturnAtOnceAndReportTheirEndAfterTheJobs) {
+    StoreOneOfTwo();
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "StopAll" : "CancelSeries");
+        view.Clear();
+        FakeTransport::Outcome stalled{0, "fresh", true};
+        stalled.ignoreCancel = true;
+        transport.Script(QStringLiteral("http://fw.test/b.bin"), {stalled});
+        control->DownloadSeries(A);
+        for (int i = 0; i < 5000 && transport.HeldNow() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(transport.HeldNow(), 1);
+
+        std::promise<int> ended;  // the job-end reports seen when the stop's end came
+        const auto reportEnd = [&] {
+            ended.set_value(view.Count(QStringLiteral("Progress A 4 0 100")));
+        };
+        if (all)
+            control->StopAll(reportEnd);
+        else
+            control->CancelSeries(A, reportEnd);
+        std::future<int> end = ended.get_future();
+        EXPECT_EQ(end.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        EXPECT_EQ(downloads->RunningJobs(), QStringList({A}));
+        transport.ReleaseHeld();
+        EXPECT_EQ(end.get(), 1);
+        EXPECT_EQ(downloads->RunningCount(), 0);
+        transport.ResetHeld();
+    }
 }
 
 TEST_F(FirmwareControlTest, DownloadSelectedTakesStoreSeriesInStoreOrder) {

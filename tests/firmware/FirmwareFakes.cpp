@@ -146,7 +146,9 @@ int FakeTransport::FetchImage(DownloadItem& item, const QString&, int32_t laterB
         // The flags are set by other threads without telling us, so they are polled; the
         // deadline makes a test that forgets to stop a transfer fail instead of hang.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        const auto stoppedNow = [&] { return item.Cancel || !item.Space || released_; };
+        const auto stoppedNow = [&] {
+            return (item.Cancel && !outcome.ignoreCancel) || !item.Space || released_;
+        };
         while (!stoppedNow() && std::chrono::steady_clock::now() < deadline)
             wake_.wait_for(guard, std::chrono::milliseconds(2));
         const bool stopped = stoppedNow();
@@ -176,6 +178,11 @@ void FakeTransport::ReleaseHeld() {
     std::lock_guard guard(lock_);
     released_ = true;
     wake_.notify_all();
+}
+
+void FakeTransport::ResetHeld() {
+    std::lock_guard guard(lock_);
+    released_ = false;
 }
 
 std::optional<uint64_t> FakeDiskSpace::FreeBytes(const QString& folder) {

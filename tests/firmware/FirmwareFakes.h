@@ -69,6 +69,9 @@ public:
         int delayMs = 0;  // real time the transfer takes
         // Real time a held transfer takes to end once it is stopped.
         int windDownMs = 0;
+        // A stalled server: the held transfer does not notice a cancel and ends only when the
+        // test releases it (as a stalled transfer that runs into its time-out).
+        bool ignoreCancel = false;
         // The digest the transfer reports for what it wrote (empty: none, verified from disk).
         QString receivedMd5{};
     };
@@ -89,6 +92,8 @@ public:
     int MaxConcurrent() const { return maxConcurrent_; }
     // Lets every held transfer, and every later one, end as if the server had finished it.
     void ReleaseHeld();
+    // Holds later transfers again.
+    void ResetHeld();
 
 private:
     mutable std::mutex lock_;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <future>
 #include <thread>
 
 #include "FirmwareLibrary.h"
@@ -238,6 +239,22 @@ TEST_F(FirmwareServerTest, StalledTransferResumesAtTheNextRequest) {
     lib.control.DownloadSeries(QStringLiteral("A"));
     ASSERT_TRUE(lib.view.WaitFor(QStringLiteral("Progress A 1 0 100")));
     ExpectResumed(image, partial);
+}
+
+TEST_F(FirmwareServerTest, CancelEndsAStalledTransferWithoutWaitingForItsTimeOut) {
+    ServeOne(200000, FirmwareServer::Fault::Stall, 150000);
+    // A time-out far beyond the wait below: only the cancel can end the transfer in time.
+    FirmwareLibrary lib(dir.Path(), server.BaseUrl(), fast, 600000);
+    ASSERT_TRUE(lib.LoadAndCheck());
+    lib.control.DownloadSeries(QStringLiteral("A"));
+    // The first chunk has landed; the server sends nothing more.
+    ASSERT_TRUE(WaitGrown(Stored(QStringLiteral("a.bin")), 102400));
+
+    std::promise<void> ended;
+    lib.control.StopAll([&] { ended.set_value(); });
+    ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(lib.view.Outcomes().filter(QStringLiteral("Progress")),
+              QStringList({QStringLiteral("Progress A 4 0 100")}));
 }
 
 TEST_F(FirmwareServerTest, IgnoredRangeStillEndsWithTheVerifiedImage) {

@@ -454,6 +454,7 @@ TEST_F(StoreTest, CompletedDownloadOfASharedFileUpdatesBothRecords) {
     }
     EXPECT_FALSE(HasFile(QStringLiteral("old.bin")));
     EXPECT_TRUE(HasFile(QStringLiteral("keep.bin")));  // series B still names it
+    manager->WaitForSaves();
     EXPECT_TRUE(
         ReadFile(dir.File(QStringLiteral("firmware.xml"))).contains("Filename=\"new.bin\""));
     Q_UNUSED(oldShared);

@@ -5,26 +5,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include "support/EventLoopWait.h"
 #include "ui/window/GuiQueue.h"
 
 namespace {
 
 class GuiQueueTest : public ::testing::Test {
 protected:
-    // Runs the event loop until `done` or 5 s.
-    static bool RunUntil(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
+    static bool RunUntil(const std::function<bool()>& done) { return RunEventsUntil(done); }
     static void RunFor(int ms) {
         QElapsedTimer timer;
         timer.start();
@@ -86,6 +81,39 @@ TEST_F(GuiQueueTest, DetachFromAQueuedCallStopsTheRest) {
     ASSERT_TRUE(RunUntil([&] { return ran > 0; }));
     RunFor(30);
     EXPECT_EQ(ran, 1);
+}
+
+TEST_F(GuiQueueTest, SteppedWorkKeepsItsPlaceAheadOfLaterCalls) {
+    GuiQueue queue;
+    std::vector<int> order;  // 0: a step, 1: the later call
+    int steps = 0;
+    queue.PostSteps([&] {
+        order.push_back(0);
+        return ++steps < 3;
+    });
+    queue.Post([&] { order.push_back(1); });
+    ASSERT_TRUE(RunUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 0, 0, 1}));
+}
+
+TEST_F(GuiQueueTest, ALongBacklogLetsOtherEventsThroughBetweenSlices) {
+    GuiQueue queue;
+    constexpr int CALLS = 100;
+    int ran = 0;
+    for (int i = 0; i < CALLS; ++i)
+        queue.Post([&] {
+            QElapsedTimer busy;  // each call holds the GUI thread for a millisecond
+            busy.start();
+            while (busy.elapsed() < 1) {
+            }
+            ++ran;
+        });
+    int ranWhenTimerFired = -1;
+    QTimer::singleShot(0, [&] { ranWhenTimerFired = ran; });
+    ASSERT_TRUE(RunUntil([&] { return ran == CALLS; }));
+    // The timer came between two slices, not after the whole backlog.
+    EXPECT_GE(ranWhenTimerFired, 0);
+    EXPECT_LT(ranWhenTimerFired, CALLS);
 }
 
 }  // namespace

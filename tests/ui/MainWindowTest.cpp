@@ -82,6 +82,25 @@ public:
     std::atomic<int> secondsOfDay{8 * 3600};
 };
 
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget& target, QEvent::Type type, int& count)
+        : target_(target), type_(type), count_(count) {
+        target_.installEventFilter(this);
+    }
+    ~EventCounter() override { target_.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) ++count_;
+        return false;
+    }
+
+private:
+    QWidget& target_;
+    QEvent::Type type_;
+    int& count_;
+};
+
 // Presses a button of the next message box once it is open; `whileOpen` runs first.
 void AnswerNextMessage(QMessageBox::StandardButton button, QString* text = nullptr,
                        std::function<void()> whileOpen = {}) {
@@ -704,6 +723,41 @@ private Q_SLOTS:
         for (const CskPicture* control : window.findChildren<CskPicture*>())
             QVERIFY2(!control->ShowsFocusFrame(), qPrintable(control->Style().text));
         server_->ReleaseHeld();
+    }
+
+    // A server stalled mid-image: Cancel All returns at once; the page stays locked, with its
+    // busy window, until the job has reported its end, and the window repaints meanwhile.
+    void CancelAllAgainstAStalledServerNeverHoldsTheWindow() {
+        FakeTransport::Outcome stalled{0, "x", true};
+        stalled.ignoreCancel = true;  // the transfer notices nothing until it is released
+        server_->SetDefault(SERVER + QStringLiteral("/a.bin"), stalled);
+        MainWindow window(Environment());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WaitForStartUp(window);
+        DownloadPage& page = *window.Downloads();
+        QAbstractItemModel& rows = *page.List()->model();
+        rows.setData(rows.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        QTRY_COMPARE(server_->HeldNow(), 1);
+        QTRY_VERIFY(!window.Busy());
+
+        page.CancelAllButton()->click();
+        QCOMPARE(server_->HeldNow(), 1);  // returned with the transfer still stalled
+        QVERIFY(!page.State().Rows().IsChecked(0));
+        QVERIFY(page.BusyShown());
+        QVERIFY(!page.CancelAllButton()->isEnabled() && !page.List()->isEnabled());
+        QVERIFY(window.Busy());
+        int paints = 0;
+        EventCounter counter(*page.List()->viewport(), QEvent::Paint, paints);
+        page.List()->viewport()->update();
+        QTRY_VERIFY(paints > 0);
+        QVERIFY(page.BusyShown() && window.M().DownloadsRunning());
+
+        server_->ReleaseHeld();
+        QTRY_VERIFY(!page.BusyShown());
+        QVERIFY(page.CancelAllButton()->isEnabled() && page.List()->isEnabled());
+        QVERIFY(!window.M().DownloadsRunning());
+        QTRY_VERIFY(!window.Busy());
     }
 
     void SwitchingPagesAndViewsShowsNoFocusFrame() {

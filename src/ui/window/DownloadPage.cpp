@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "app/LayoutTexts.h"
+#include "app/PageLinks.h"
 #include "platform/Connectivity.h"
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CProgressDlg.h"
@@ -14,6 +15,7 @@
 namespace {
 const QString STYLE = QStringLiteral("DownloadPage.Style");
 const QString TEXTS = QStringLiteral("DownloadPage");
+constexpr int CHECKED_ROWS_PER_STEP = 64;
 }  // namespace
 
 DownloadPage::DownloadPage(QWidget* parent, PageHost& host, IConnectivity& connectivity)
@@ -45,6 +47,7 @@ DownloadPage::~DownloadPage() {
 }
 
 void DownloadPage::Attach(FirmwareQueries* firmware, SeriesRequests* requests) {
+    firmware_ = firmware;
     state_.Attach(firmware, requests);
 }
 
@@ -69,28 +72,55 @@ void DownloadPage::Lock(bool locked) {
 
 void DownloadPage::OnCheckChanged(int row) {
     if (row < 0 || !selectionActive_) return;
+    const bool checked = state_.Rows().IsChecked(row);
+    BeginChange(!checked);
+    if (checked) {
+        state_.SetChecked(row, true);
+        EndChange();
+    } else {
+        state_.SetChecked(row, false, ChangeEnded());
+    }
+}
+
+void DownloadPage::ChangeAll(bool select) {
+    BeginChange(!select);
+    selectionActive_ = false;
+    if (select) {
+        state_.SelectAll();
+        EndChange();
+    } else {
+        state_.CancelAll(ChangeEnded());
+    }
+    selectionActive_ = true;
+}
+
+// The page stays locked, and the main window busy, until the change has taken effect. A stop
+// ends when its jobs report their end, which a stalled server can hold up until its time-out:
+// meanwhile the busy window shows and the GUI thread goes on.
+void DownloadPage::BeginChange(bool stopping) {
+    ++changesPending_;
     Lock(true);
     host_.SetBusy(true);
     host_.SetWaitCursor(true);
-    state_.SetChecked(row, state_.Rows().IsChecked(row));
+    if (stopping) ShowBusy(true);
+}
+
+std::function<void()> DownloadPage::ChangeEnded() {
+    return [this] { queue_->Post([this] { EndChange(); }); };
+}
+
+void DownloadPage::EndChange() {
+    if (--changesPending_ > 0) return;
     host_.SetWaitCursor(false);
+    if (loading_) return;  // the store load's end unlocks
+    ShowBusy(false);
     host_.ArmTimer(5);
     Lock(false);
 }
 
-void DownloadPage::ChangeAll(bool select) {
-    Lock(true);
-    host_.SetBusy(true);
-    host_.SetWaitCursor(true);
-    selectionActive_ = false;
-    if (select)
-        state_.SelectAll();
-    else
-        state_.CancelAll();
-    selectionActive_ = true;
-    host_.SetWaitCursor(false);
-    host_.ArmTimer(5);
-    Lock(false);
+void DownloadPage::ShowBusy(bool show) {
+    busy_->setVisible(show);
+    if (show) busy_->raise();
 }
 
 void DownloadPage::OnDownloadProgress(const QString& series, int state, unsigned secondsLeft,
@@ -121,23 +151,36 @@ void DownloadPage::OnSeriesRemoved(const QString& series) {
 }
 
 void DownloadPage::OnCheckCompleted() {
-    queue_->Post([this] { state_.OnCheckCompleted(connectivity_.IsConnected()); });
+    // Judged here, on the check's thread, in one pass over the library; the rows are then
+    // written a slice at a time between the GUI thread's other work.
+    FirmwareQueries* firmware = firmware_;
+    QHash<QString, SeriesState> states;
+    if (firmware) states = firmware->JudgeEverySeries();
+    const bool connected = connectivity_.IsConnected();
+    queue_->PostSteps([this, connected, states = std::move(states), begun = false]() mutable {
+        if (begun) return state_.ContinueCheckCompleted(CHECKED_ROWS_PER_STEP);
+        begun = true;
+        state_.OnCheckCompleted(connected, std::move(states), CHECKED_ROWS_PER_STEP);
+        return state_.CheckCompletionPending();
+    });
 }
 
 void DownloadPage::OnBusyBegin() {
     queue_->Post([this] {
+        loading_ = true;
         state_.OnBusyBegin();
-        busy_->show();
-        busy_->raise();
+        ShowBusy(true);
         Lock(true);
     });
 }
 
 void DownloadPage::OnBusyEnd() {
     queue_->Post([this] {
+        loading_ = false;
         state_.OnBusyEnd();
+        if (changesPending_ > 0) return;  // the change's end unlocks
         host_.ArmTimer(5);
-        busy_->hide();
+        ShowBusy(false);
         Lock(false);
     });
 }
@@ -151,6 +194,7 @@ void DownloadPage::OnDiskFull() {
 // GUI thread, exit sequence: reports still on their way find the managers gone.
 void DownloadPage::Detach() {
     queue_->Detach();
+    firmware_ = nullptr;
     state_.Detach();
 }
 

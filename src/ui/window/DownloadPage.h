@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+
 #include "app/DownloadPageState.h"
 #include "firmware/FirmwareView.h"
 #include "ui/window/PageWidgets.h"
@@ -55,10 +58,16 @@ private:
     void OnCheckChanged(int row);
     // Select All / Cancel All with the page locked and the main window busy.
     void ChangeAll(bool select);
+    void BeginChange(bool stopping);
+    // What the page state runs when a change has taken effect (any thread).
+    std::function<void()> ChangeEnded();
+    void EndChange();
+    void ShowBusy(bool show);
     void Lock(bool locked);
 
     PageHost& host_;
     IConnectivity& connectivity_;
+    std::atomic<FirmwareQueries*> firmware_{nullptr};  // read by the check's thread
     DownloadPageState state_;
     GuiQueue* queue_;
     CskPicture* description_;
@@ -68,4 +77,6 @@ private:
     CBasicListCtrl* list_;
     CProgressDlg* busy_;
     bool selectionActive_ = true;
+    bool loading_ = false;    // between the store load's OnBusyBegin and the check's end
+    int changesPending_ = 0;  // ticks, unticks and Select/Cancel All not yet taken effect
 };

@@ -1,26 +1,64 @@
 #include "ui/window/GuiQueue.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 void GuiQueue::Post(std::function<void()> call) {
+    PostSteps([call = std::move(call)] {
+        call();
+        return false;
+    });
+}
+
+void GuiQueue::PostSteps(std::function<bool()> step) {
     std::lock_guard guard(lock_);
     if (detached_) return;
-    calls_.push_back(std::move(call));
+    calls_.push_back(std::move(step));
     if (drainScheduled_) return;
     drainScheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] { RunPending(); }, Qt::QueuedConnection);
+    ScheduleSlice();
+}
+
+void GuiQueue::ScheduleSlice() {
+    QMetaObject::invokeMethod(this, [this] { RunSlice(); }, Qt::QueuedConnection);
+}
+
+void GuiQueue::RunSlice() {
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        std::function<bool()> call;
+        {
+            std::lock_guard guard(lock_);
+            if (detached_ || calls_.empty()) {
+                drainScheduled_ = false;
+                return;
+            }
+            // Queued behind whatever the event loop holds now: paints and timers come first.
+            if (slice.elapsed() >= SLICE_MS) {
+                ScheduleSlice();
+                return;
+            }
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        if (!call()) continue;
+        std::lock_guard guard(lock_);
+        if (!detached_) calls_.push_front(std::move(call));
+    }
 }
 
 void GuiQueue::RunPending() {
-    std::deque<std::function<void()>> batch;
+    std::deque<std::function<bool()>> batch;
     {
         std::lock_guard guard(lock_);
         batch.swap(calls_);
-        drainScheduled_ = false;
     }
     for (auto& call : batch) {
-        if (Detached()) return;  // a call of this batch may have detached the page
-        call();
+        // A call of this batch may have detached the page.
+        while (!Detached() && call()) {
+        }
+        if (Detached()) return;
     }
 }
 

@@ -7,8 +7,9 @@
 
 // Hands a page's view calls from any thread to the GUI thread. The managers call the views under
 // their own locks, so a call only appends to the queue and never waits for the GUI thread; the GUI
-// thread runs the calls in the order they were posted. After Detach, calls still queued and calls
-// posted later are dropped.
+// thread runs the calls in the order they were posted, in slices of a few milliseconds so that a
+// long backlog (a large catalogue announces every series) lets the window repaint between them.
+// After Detach, calls still queued and calls posted later are dropped.
 class GuiQueue : public QObject {
     Q_OBJECT
 
@@ -18,15 +19,24 @@ public:
 
     // Any thread.
     void Post(std::function<void()> call);
+    // A long piece of work in steps: `step` runs again, ahead of every later call, until it
+    // returns false; each step should take well under a slice.
+    void PostSteps(std::function<bool()> step);
     // GUI thread.
     void Detach();
     bool Detached() const;
     // GUI thread: runs what is queued now (the exit sequence, tests).
     void RunPending();
 
+    static constexpr int SLICE_MS = 6;
+
 private:
+    // Runs calls for up to SLICE_MS, then leaves the rest to a later turn of the event loop.
+    void RunSlice();
+    void ScheduleSlice();
+
     mutable std::mutex lock_;
-    std::deque<std::function<void()>> calls_;
+    std::deque<std::function<bool()>> calls_;  // true: run again
     bool drainScheduled_ = false;
     bool detached_ = false;
 };

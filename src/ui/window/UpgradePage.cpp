@@ -1,5 +1,6 @@
 #include "ui/window/UpgradePage.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 
 #include "app/LayoutInventory.h"
@@ -20,6 +21,8 @@ const QString STYLE = QStringLiteral("Upgrade1Page.Style");
 const QString TEXTS = QStringLiteral("Upgrade1Page");
 constexpr int SEARCH_SETTLE_MS = 1000;
 constexpr int QUEUE_TICK_MS = 100;
+// How long one turn of listing may hold the GUI thread before it lets the window repaint.
+constexpr int LIST_SLICE_MS = 6;
 }  // namespace
 
 UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
@@ -63,7 +66,7 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
         ShowBusy(false);
         Unlock();
     });
-    connect(&queueTimer_, &QTimer::timeout, this, [this] { state_.ShowNextQueuedCamera(); });
+    connect(&queueTimer_, &QTimer::timeout, this, &UpgradePage::ListQueuedCameras);
     queueTimer_.start(QUEUE_TICK_MS);
 }
 
@@ -181,6 +184,24 @@ void UpgradePage::OpenProgressRow(int row) {
                                   true))
                 state_.TrustCertificate(change.camera);
             return;
+    }
+}
+
+// Every camera queued since the last tick rather than one per tick: a fleet is listed as fast as
+// it is found (one per tick took 100 s for 1,000 cameras). Slices keep the window repainting.
+void UpgradePage::ListQueuedCameras() {
+    QElapsedTimer slice;
+    slice.start();
+    while (state_.ShowNextQueuedCamera()) {
+        if (slice.elapsed() < LIST_SLICE_MS) continue;
+        if (!listingResumes_) {
+            listingResumes_ = true;
+            QTimer::singleShot(0, this, [this] {
+                listingResumes_ = false;
+                ListQueuedCameras();
+            });
+        }
+        return;
     }
 }
 

@@ -64,6 +64,7 @@ public:
 
 private:
     void ApplyTexts(bool again);
+    void ListQueuedCameras();
     // GUI-thread halves of the view calls.
     void ShowBusy(bool show);
     void Lock();
@@ -89,4 +90,5 @@ private:
     CProgressDlg* busy_;
     QTimer searchTimer_;  // page timer 1
     QTimer queueTimer_;   // page timer 3
+    bool listingResumes_ = false;  // a further slice of listing is scheduled
 };
