@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -28,12 +29,26 @@ struct FirmwareDownloadInfo {
     int32_t Size = 0;
 };
 
+// How the last catalogue check of a library ended.
+enum class CatalogueOutcome {
+    NotChecked,     // no check has ended yet
+    Merged,         // a catalogue was merged and pruned
+    NoSeries,       // a catalogue that lists no series: nothing was pruned
+    NotACatalogue,  // the server answered with something else (a web page, another XML, a
+                    // truncated text): nothing was merged or pruned
+    NotFetched,     // the fetch failed
+    Offline,        // the check did not contact the server
+    Cancelled,      // cancelled before its end: nothing was pruned
+};
+
 // The local firmware library: the series and records mirrored in "firmware.xml" and the images
 // in the storage folder. Every operation is thread-safe; listeners are called without the lock.
 class FirmwareManager {
 public:
     static constexpr const char* STORE_FILE_NAME = "firmware.xml";
     static constexpr const char* CATALOGUE_PATH = "/Firmware_V2.xml";
+    // The document element of the catalogue (any letter case), as of the store file.
+    static constexpr const char* CATALOGUE_ROOT = "Firmwares";
 
     FirmwareManager(QString storageFolder, QString serverUrl, IConnectivity& connectivity,
                     IFirmwareTransport& transport);
@@ -60,6 +75,9 @@ public:
     bool LoadStore();
     // Replaces the store file atomically; false when it could not be written.
     bool SaveStore();
+    // A library opened only to be read (by a program that does not hold the storage folder's
+    // writer lock) never writes the store file.
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     int GetRecordCount(const QString& series) const;
     bool GetDownloadInfo(const QString& series, int index, FirmwareDownloadInfo& info) const;
@@ -80,6 +98,9 @@ public:
                             const QString& latestFwVer, QString& filename) const;
     void OnDownloadCompleted(const QString& series, const QString& model, const QString& hwVer,
                              const QString& latestFwVer, const QString& downloadedPath);
+    // The distinct MD5s (lowercase) that the records give for their latest image of that file
+    // name, in record order.
+    QStringList Md5sOfImage(const QString& fileName) const;
     bool FindFirmwareForCamera(const QString& model, const QString& hwVer,
                                const QString& productName, QStringList& versions,
                                QStringList& paths) const;
@@ -89,7 +110,9 @@ public:
     // Ends a running check soon (within a fraction of a second of merging): what was merged so
     // far stays, nothing is pruned, and the check ends as usual.
     void CancelCheck();
+    // False, with nothing changed, when the text is not a whole catalogue.
     bool MergeCatalogue(const QString& text);
+    CatalogueOutcome LastCatalogueOutcome() const { return lastOutcome_; }
     bool MergeCatalogueEntry(const QString& seriesName, const FirmwareRecord& record);
 
 private:
@@ -97,21 +120,32 @@ private:
 
     void RunCatalogueCheck();
     void RunOfflineCheck();
+    // Merges a fetched catalogue; `withoutText` is the outcome of a check that got none.
+    bool FinishCheck(const QString& text, CatalogueOutcome withoutText);
+    CatalogueOutcome MergeFetched(const QString& text);
     // Prune, adopt and delete after the entries of a catalogue have been merged.
     void PruneUnseen();
-    void EndCheck();
+    void EndCheck(CatalogueOutcome outcome);
     // Takes the digest of every whole stored image that has none for its present state; judging
     // (and dropping a wrong image) is left to the questions, which then need not hash.
     void DigestStoredImages();
 
+    // The first series of that name, through an index by name that is rebuilt after the list
+    // changed shape (SeriesReshaped): lookups per series stay constant-time in a large library.
     FirmwareSeries* FindSeries(const QString& name);
     const FirmwareSeries* FindSeries(const QString& name) const;
     const FirmwareRecord* FindRecord(const QString& series, int index) const;
+    void SeriesReshaped() { byNameValid_ = false; }
     QString PathOf(const QString& fileName) const;
     bool StoredByAnyRecord(const QString& fileName) const;
+    // Traces every file that the records name with more than one MD5.
+    void TraceMd5Conflicts() const;
     void DeleteUnusedImage(const QString& fileName);
 
     std::vector<FirmwareSeries> series_;
+    // Names are unique in the list: the load and the merge add to a series of the same name.
+    QHash<QString, size_t> byName_;
+    bool byNameValid_ = false;
     mutable std::recursive_mutex lock_;
     ViewList listeners_;
     ImageDigests digests_;
@@ -120,6 +154,8 @@ private:
     const QString serverUrl_;
     std::atomic<bool> checkComplete_{false};
     std::atomic<bool> cancelCheck_{false};
+    std::atomic<bool> readOnly_{false};
+    std::atomic<CatalogueOutcome> lastOutcome_{CatalogueOutcome::NotChecked};
     IConnectivity& connectivity_;
     IFirmwareTransport& transport_;
     MessagePumpHook messagePump_;

@@ -253,6 +253,18 @@ TEST_F(DownloadManagerTest, SeriesWaitingForASharedImageTakesOverWhenItFails) {
     EXPECT_EQ(client.Adopted().size(), 1);
 }
 
+TEST_F(DownloadManagerTest, CancelEndsASeriesWaitingForASharedImageAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartSharedImage({0, "body", true}));
+    manager->CancelSeries(QStringLiteral("B"));
+    // B ends while A's transfer of the image is still held.
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("Progress B 4 0 100"), 1, std::chrono::seconds(5)));
+    EXPECT_EQ(transport.HeldNow(), 1);
+    EXPECT_EQ(manager->RunningJobs(), QStringList({QStringLiteral("A")}));
+    transport.ReleaseHeld();
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("AllDone")));
+    EXPECT_EQ(client.Adopted(), QStringList({QStringLiteral("A shared.bin")}));
+}
+
 TEST_F(DownloadManagerTest, CancelOfQueuedAndOfflineSeries) {
     Add(QStringLiteral("Q"), QStringLiteral("q.bin"));
     manager->CancelSeries(QStringLiteral("Q"));

@@ -15,11 +15,13 @@
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
+#include "app/LibraryNotices.h"
 #include "app/PageLinks.h"
 #include "app/ProcessStart.h"
 #include "camera/CameraControl.h"
 #include "platform/Clock.h"
 #include "platform/Connectivity.h"
+#include "platform/Trace.h"
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CskPicture.h"
@@ -381,6 +383,7 @@ void MainWindow::Fire(int id) {
             break;
         case 5:
             SetBusy(false);
+            NoticeCatalogueProblem();
             break;
         case 7:
             Balloon(TrayBalloon::Information(
@@ -405,6 +408,19 @@ void MainWindow::Fire(int id) {
         default:
             break;  // timer 6 has no action of its own
     }
+}
+
+// A check that kept the library because the server answered no catalogue says so, once per
+// change of what the checks found.
+void MainWindow::NoticeCatalogueProblem() {
+    if (!managers_ || !managers_->Firmware()) return;
+    const CatalogueOutcome outcome = managers_->Firmware()->LastCatalogueOutcome();
+    if (outcome == noticedOutcome_) return;
+    noticedOutcome_ = outcome;
+    const QString notice = CatalogueNotice(LanguageId(), outcome);
+    if (notice.isEmpty()) return;
+    TraceLine(notice);
+    Balloon(TrayBalloon::Information(TrayText("BalloonTitle"), notice, 20));
 }
 
 void MainWindow::StartUpWork() {

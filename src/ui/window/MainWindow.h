@@ -10,6 +10,7 @@
 #include "app/Managers.h"
 #include "app/SearchRounds.h"
 #include "app/Settings.h"
+#include "firmware/FirmwareManager.h"
 #include "ui/window/PageHost.h"
 
 class CskPicture;
@@ -123,6 +124,7 @@ private:
     void BuildTray();
     void SetTrayTip();
     void Fire(int id);
+    void NoticeCatalogueProblem();
     void StartUpWork();
     void ExitWhenIdle();    // timer 1
     void ExitWhenStopped(); // timer 2
@@ -141,6 +143,7 @@ private:
     bool connectionRestored_ = false;
     bool exited_ = false;
     QString lastDownloaded_;
+    CatalogueOutcome noticedOutcome_ = CatalogueOutcome::NotChecked;
     TrayBalloon lastBalloon_;
     QPoint dragOffset_;
     Command selected_ = FIRMWARE;
