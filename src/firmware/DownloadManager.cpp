@@ -298,7 +298,7 @@ void DownloadManager::ReportProgress(const QString& series, const QString& model
     if (state == DL_ITEM_DONE) {
         {
             std::lock_guard guard(lock_);
-            completedPaths_.try_emplace(localPath);
+            if (!completedPaths_.contains(localPath)) completedPaths_.insert(localPath, QString());
         }
         if (IDownloadClient* control = control_)
             control->OnItemDownloaded(series, model, hwVer, fwVer, localPath);
@@ -373,7 +373,7 @@ void DownloadManager::SetSpaceAvailable(bool available) {
 
 void DownloadManager::AddCompletedPath(const QString& localPath) {
     std::lock_guard guard(lock_);
-    completedPaths_.try_emplace(localPath);
+    if (!completedPaths_.contains(localPath)) completedPaths_.insert(localPath, QString());
 }
 
 bool DownloadManager::VerifyImage(const QString& localPath, const QString& md5) {

@@ -57,7 +57,8 @@ FirmwareSeries* FirmwareManager::FindSeries(const QString& name) {
     if (!byNameValid_) {
         byName_.clear();
         byName_.reserve(static_cast<qsizetype>(series_.size()));
-        for (size_t i = 0; i < series_.size(); ++i) byName_.try_emplace(series_[i].Name, i);
+        for (size_t i = 0; i < series_.size(); ++i)
+            if (!byName_.contains(series_[i].Name)) byName_.insert(series_[i].Name, i);
         byNameValid_ = true;
     }
     const auto found = byName_.constFind(name);
@@ -108,7 +109,7 @@ bool FirmwareManager::LoadStore() {
                 if (!known) series->Records.push_back(record);
             } else {
                 series_.push_back(FirmwareSeries{entry.Series, {record}, checked, false});
-                if (byNameValid_) byName_.try_emplace(entry.Series, series_.size() - 1);
+                if (byNameValid_) byName_.insert(entry.Series, series_.size() - 1);
             }
         }
         for (CFirmwareView* listener : listeners_.Snapshot())

@@ -53,9 +53,12 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What InOwnTmpfs gives when the child ended without a result (it crashed or aborted).
+constexpr int kChildDied = -1000;
+
 // Runs `body` in a child process with a mount namespace of its own, in which `folder` is a fresh
-// tmpfs of `bytes` (read-only when asked); the machine's mounts stay untouched. Nothing when no
-// namespace can be made (not root).
+// tmpfs of `bytes` (read-only when asked); the machine's mounts stay untouched. Nothing only when
+// no namespace can be made (not root); kChildDied when the child ended without a result.
 std::optional<int> InOwnTmpfs(const QString& folder, size_t bytes, bool readOnly,
                               const std::function<int()>& body) {
     constexpr int kNoNamespace = 1000;
@@ -80,7 +83,8 @@ std::optional<int> InOwnTmpfs(const QString& folder, size_t bytes, bool readOnly
     const bool received = read(channel[0], &result, sizeof result) == sizeof result;
     close(channel[0]);
     waitpid(child, nullptr, 0);
-    if (!received || result == kNoNamespace) return std::nullopt;
+    if (!received) return kChildDied;
+    if (result == kNoNamespace) return std::nullopt;
     return result;
 }
 
@@ -208,6 +212,7 @@ TEST_F(FileSink, FullOrReadOnlyStorageEndsTheTransfer) {
         const auto result = InOwnTmpfs(folder, 64 * 1024, c.readOnly,
                                        [&] { return Download(server.Url("/big.bin")); });
         if (!result) GTEST_SKIP() << "needs root for a mount namespace";
+        EXPECT_NE(*result, kChildDied) << c.name << ": the download died";
         EXPECT_EQ(*result, c.expected) << c.name;
     }
 }

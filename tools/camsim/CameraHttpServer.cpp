@@ -57,6 +57,8 @@ void RecordReceived(CameraState& camera, const httplib::Request& request) {
     const auto add = [&](const std::string& key, uint64_t amount) {
         camera.SetValue(key, std::to_string(std::stoull(camera.Value(key, "0")) + amount));
     };
+    // Counted on arrival, before any delay or trickle: a test can wait until a request is there.
+    add("received.requests " + request.path, 1);
     const uint64_t bodyBytes = request.get_header_value<uint64_t>("Content-Length");
     if (bodyBytes > 0) add("received.bytes " + request.path, bodyBytes);
     if (request.get_header_value("Authorization").compare(0, 6, "Basic ") == 0)

@@ -225,6 +225,9 @@ bool UpgradeState(CgiContext& context) {
          text("received.bytes /cgi-bin/upgradeFirmware.cgi").toLongLong() +
              text("received.bytes /cgi-bin/admin/firmwareupgrade.cgi").toLongLong()},
         {"basicAuthorizations", Count(camera, "received.basic")},
+        // Requests that have arrived (also those still delayed or trickling).
+        {"descriptionRequests", Count(camera, "received.requests /description.xml")},
+        {"productNameRequests", Count(camera, "received.requests /cgi-bin/systemGT.cgi")},
     };
     context.response.status = 200;
     context.response.set_content(QJsonDocument(state).toJson().toStdString(), "application/json");
