@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <thread>
+#include <utility>
 
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareTransport.h"
@@ -60,7 +61,7 @@ void FirmwareManager::RunCatalogueCheck() {
     const qsizetype start = text.indexOf(QLatin1Char('<'));
     if (start > 0) text.remove(0, start);
     // An empty answer is no catalogue either.
-    FinishCheck(text, text.isEmpty() ? CatalogueOutcome::NotACatalogue : CatalogueOutcome::NotFetched);
+    FinishCheck(std::move(text), CatalogueOutcome::NotACatalogue);
 }
 
 void FirmwareManager::RunOfflineCheck() { FinishCheck(QString(), CatalogueOutcome::Offline); }
@@ -69,16 +70,18 @@ bool FirmwareManager::MergeCatalogue(const QString& text) {
     return FinishCheck(text, CatalogueOutcome::NotFetched);
 }
 
-bool FirmwareManager::FinishCheck(const QString& text, CatalogueOutcome withoutText) {
-    const CatalogueOutcome outcome = text.isEmpty() ? withoutText : MergeFetched(text);
+bool FirmwareManager::FinishCheck(QString text, CatalogueOutcome withoutText) {
+    const CatalogueOutcome outcome =
+        text.isEmpty() ? withoutText : MergeFetched(std::exchange(text, QString()));
     EndCheck(outcome);
     return outcome != CatalogueOutcome::NotACatalogue;
 }
 
-CatalogueOutcome FirmwareManager::MergeFetched(const QString& text) {
+CatalogueOutcome FirmwareManager::MergeFetched(QString text) {
     std::vector<FirmwareEntry> entries;
     QString root;
     const bool parsed = ParseFirmwareEntries(text, entries, &cancelCheck_, &root);
+    text = QString();
     if (cancelCheck_) return CatalogueOutcome::Cancelled;
     // A captive portal's page, a proxy's login or any other document read as a catalogue would
     // be an empty one, and pruning on it would empty the library.

@@ -173,7 +173,9 @@ DownloadManager::Claim DownloadManager::ClaimPath(const DownloadJob& job,
     // Another series downloading the same image: wait for it, then adopt what it verified or
     // take over the file if it did not get there.
     // Woken by the writer's release and by every cancel.
+    ++waitingForImages_;
     pathReleased_.wait(guard, [&] { return !writing_.contains(item.LocalPath) || job.Cancel; });
+    --waitingForImages_;
     if (job.Cancel) return Claim::Cancelled;
     const auto completed = completedPaths_.constFind(item.LocalPath);
     if (completed != completedPaths_.cend())
@@ -232,9 +234,8 @@ bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t l
     header();
     bool failed = false;
     switch (result) {
-        case HTTP_OK:
+        case HTTP_OK: {
             Trace("RUVOzeverIriv - Download firmware %s success.\n", url.constData());
-        {
             // Hashed while it was written; read back only when the attempt did not write it.
             const std::optional<QString> digest = item.ReceivedMd5.isEmpty()
                                                       ? ImageDigest(item.LocalPath)
@@ -396,6 +397,11 @@ QStringList DownloadManager::RunningJobs() const {
     QStringList names;
     for (const DownloadJob* job : runningJobs_) names.append(job->Name);
     return names;
+}
+
+int DownloadManager::WaitingForImages() const {
+    std::lock_guard guard(lock_);
+    return waitingForImages_;
 }
 
 QStringList DownloadManager::QueuedJobs() const {

@@ -75,6 +75,8 @@ public:
     // Names of the running jobs, in start order.
     QStringList RunningJobs() const;
     QStringList QueuedJobs() const;
+    // Workers waiting for an image that another series' worker is downloading.
+    int WaitingForImages() const;
 
 private:
     // How a worker may go on with an item whose file another worker may be writing.
@@ -100,6 +102,7 @@ private:
     // Verified images of this run, with the MD5 each was verified against.
     QHash<QString, QString> completedPaths_;
     QSet<QString> writing_;  // local paths a worker is downloading into
+    int waitingForImages_ = 0;
     std::condition_variable pathReleased_;
     ViewList listeners_;
     mutable std::mutex lock_;

@@ -121,8 +121,9 @@ private:
     void RunCatalogueCheck();
     void RunOfflineCheck();
     // Merges a fetched catalogue; `withoutText` is the outcome of a check that got none.
-    bool FinishCheck(const QString& text, CatalogueOutcome withoutText);
-    CatalogueOutcome MergeFetched(const QString& text);
+    // By value: the text is let go once parsed, before the merge needs its memory.
+    bool FinishCheck(QString text, CatalogueOutcome withoutText);
+    CatalogueOutcome MergeFetched(QString text);
     // Prune, adopt and delete after the entries of a catalogue have been merged.
     void PruneUnseen();
     void EndCheck(CatalogueOutcome outcome);

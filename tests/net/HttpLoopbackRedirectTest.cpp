@@ -20,9 +20,11 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 
+// A request of the firmware server's kind: verified (plain http here), and free to follow a
+// redirect to another address (a camera request never leaves its first address at all).
 int Fetch(const QString& url, QString& body) {
     CHTTPBase sink;
-    return HttpFetch(kTimeoutMs, sink, {}, {}, url, body, false);
+    return HttpFetch(kTimeoutMs, sink, {}, {}, url, body, true);
 }
 
 // A server whose sockets live in the named network namespace: it is made on a thread that
@@ -58,6 +60,12 @@ TEST(HttpLocalRedirect, OnlyAServerOnThisMachineMayLeadThere) {
     auto remote = ServerInNamespace(env.camsNamespace, remoteAddress);
     ASSERT_TRUE(remote) << "cannot enter " << env.camsNamespace.toStdString();
     remote->Serve("/plain", QByteArray("remote image"));
+    // Another machine beside it (the cameras' namespace has 10.77.0.2 too).
+    auto mirror = ServerInNamespace(env.camsNamespace, QStringLiteral("10.77.0.2"));
+    ASSERT_TRUE(mirror);
+    mirror->Serve("/plain", QByteArray("mirror image"));
+    remote->Redirect("/to-mirror",
+                     mirror->Url(QStringLiteral("/plain"), QStringLiteral("10.77.0.2")).toStdString());
     remote->Redirect("/to-loopback", loopback.Url(QStringLiteral("/secret")).toStdString());
     remote->Redirect("/to-localhost",
                      loopback.Url(QStringLiteral("/secret"), "localhost").toStdString());
@@ -76,10 +84,12 @@ TEST(HttpLocalRedirect, OnlyAServerOnThisMachineMayLeadThere) {
     EXPECT_EQ(loopback.RequestsTo("/secret").size(), 0u);
     EXPECT_EQ(lan.RequestsTo("/secret").size(), 0u);
 
-    // A server elsewhere keeps its other redirects; one on this machine, loopback or LAN, all of
-    // its own.
+    // A server elsewhere keeps its other redirects, to itself or to another machine; one on this
+    // machine, loopback or LAN, all of its own.
     ASSERT_EQ(Fetch(remote->Url(QStringLiteral("/to-itself"), remoteAddress), body), HTTP_OK);
     EXPECT_EQ(body, QStringLiteral("remote image"));
+    ASSERT_EQ(Fetch(remote->Url(QStringLiteral("/to-mirror"), remoteAddress), body), HTTP_OK);
+    EXPECT_EQ(body, QStringLiteral("mirror image"));
     ASSERT_EQ(Fetch(loopback.Url(QStringLiteral("/local-hop")), body), HTTP_OK);
     EXPECT_EQ(body, QStringLiteral("loopback service"));
     ASSERT_EQ(Fetch(lan.Url(QStringLiteral("/lan-to-loopback"), env.toolAddress), body), HTTP_OK);
