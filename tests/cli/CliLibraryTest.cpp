@@ -376,30 +376,48 @@ TEST_F(CliLibraryTest, ImageLargerThanItsCatalogueSizeIsRefused) {
 }
 
 TEST_F(CliLibraryTest, FileNamedWithTwoMd5sIsKeptForTheOneItMatches) {
-    // Two series name one file with different MD5s; the server can serve only one body.
+    // Two series name one file with different MD5s; the server can serve only one body, the one
+    // of QC-3120. Either series may come first and fetch it.
     const QString other = QStringLiteral("Other Series");
-    server.Add({other, "QC-9000", "V1", "1.0.0", "qc3120_200.bin", RandomBytes(300000), {}});
-    server.Add(images[0]);  // served last: the file the server hands out
-    server.PublishCatalogue();
-    const CliResult download = Run({"library", "download", "--all"});
-    EXPECT_EQ(download.exitCode, 1) << Describe(download);
-    EXPECT_TRUE(
-        download.out.contains(QRegularExpression(QStringLiteral("QC-3120 Series +Latest +yes"))))
-        << Describe(download);
-    EXPECT_TRUE(
-        download.out.contains(QRegularExpression(QStringLiteral("Other Series +MD5 conflict +no"))))
-        << Describe(download);
-    EXPECT_EQ(server.RequestsFor(QStringLiteral("qc3120_200.bin")).size(), 1u);
-    EXPECT_EQ(ReadAll(Stored(QStringLiteral("qc3120_200.bin"))), ImageFile(images[0].body));
+    const FirmwareServer::Image otherImage{
+        other, "QC-9000", "V1", "1.0.0", "qc3120_200.bin", RandomBytes(300000), {}};
+    const struct {
+        const char* name;
+        QString entries;
+    } orders[] = {
+        {"the other series first", CatalogueEntry(otherImage) + CatalogueEntry(images[0])},
+        {"the right series first", CatalogueEntry(images[0]) + CatalogueEntry(otherImage)},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        TempDir folder;
+        ServeCatalogue((QStringLiteral("<?xml version=\"1.0\"?><Firmwares>") + order.entries +
+                        QStringLiteral("</Firmwares>"))
+                           .toUtf8());
+        server.Http().ClearRequests();
+        const QStringList where{"--settings", settings.Path(), "--storage", folder.Path()};
+        const CliResult download = RunCli(where + QStringList{"library", "download", "--all"});
+        EXPECT_EQ(download.exitCode, 1) << Describe(download);
+        EXPECT_TRUE(download.out.contains(
+            QRegularExpression(QStringLiteral("QC-3120 Series +Latest +yes"))))
+            << Describe(download);
+        EXPECT_TRUE(download.out.contains(
+            QRegularExpression(QStringLiteral("Other Series +MD5 conflict +no"))))
+            << Describe(download);
+        EXPECT_EQ(server.RequestsFor(QStringLiteral("qc3120_200.bin")).size(), 1u);
+        const QString image = folder.File(QStringLiteral("qc3120_200.bin"));
+        EXPECT_EQ(ReadAll(image), ImageFile(images[0].body));
 
-    // The next check keeps the image for the series it is right for.
-    const CliResult status = Run({"library", "status", "--json"});
-    EXPECT_EQ(status.exitCode, 0) << Describe(status);
-    const QJsonObject document = ParseObject(status.out);
-    EXPECT_EQ(SeriesEntry(document, CAMERA_SERIES).value("status").toString(),
-              QStringLiteral("Latest"));
-    EXPECT_NE(SeriesEntry(document, other).value("status").toString(), QStringLiteral("Latest"));
-    EXPECT_EQ(ReadAll(Stored(QStringLiteral("qc3120_200.bin"))), ImageFile(images[0].body));
+        // The next check keeps the image for the series it is right for.
+        const CliResult status = RunCli(where + QStringList{"library", "status", "--json"});
+        EXPECT_EQ(status.exitCode, 0) << Describe(status);
+        const QJsonObject document = ParseObject(status.out);
+        EXPECT_EQ(SeriesEntry(document, CAMERA_SERIES).value("status").toString(),
+                  QStringLiteral("Latest"));
+        EXPECT_NE(SeriesEntry(document, other).value("status").toString(),
+                  QStringLiteral("Latest"));
+        EXPECT_EQ(ReadAll(image), ImageFile(images[0].body));
+    }
 }
 
 TEST_F(CliLibraryTest, SecondWriterOfAFolderWaitsForTheFirst) {
