@@ -38,6 +38,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("TrayMenu", "AllDownloadedBalloonInfo", "All Firmwares have been downloaded"),
         Key("TrayMenu", "DownloadedBalloonInfo", "%s has been downloaded"),
         Key("TrayMenu", "NewAvailableBalloonInfo", "New firmware available"),
+        Key("TrayMenu", "UpgradeFinishedBalloonInfo", "Upgrade finished: %d succeeded, %d failed"),
 
         Key("UI_PopupMessage", "Msg1", "Some cameras are still upgrading, please wait."),
         Key("UI_PopupMessage", "Msg2", "Please select camera first."),
@@ -56,6 +57,9 @@ std::vector<LayoutKey> BuildInventory() {
             "The firmware catalogue lists no series; the library was left as it was"),
         Key("UI_PopupMessage", "LibraryInUse",
             "The firmware library is in use by another program (pid %d); waiting\u2026"),
+        Key("UI_PopupMessage", "Msg8",
+            "The certificate of camera %1 has changed. Trusted: %2. Now: %3. Trust the new "
+            "certificate?"),
 
         Key("DownloadPage", "DescriptionLabel", "Check and download firmware", BOTH),
         Key("DownloadPage", "SelectAllButton", "Select All", BOTH),
@@ -104,6 +108,8 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "LatestFirmwareStatus", "已是最新Firmware"),
         Key("Upgrade1Page", "NotConfirmedStatus", "Not confirmed"),
         Key("Upgrade1Page", "AddressConflictStatus", "Address conflict"),
+        Key("Upgrade1Page", "NoFirmwareStatus", "No firmware in the library"),
+        Key("Upgrade1Page", "CertificateChangedStatus", "Certificate changed"),
 
         Key("OptionPage", "LangLabel", "Language", BOTH),
         Key("OptionPage", "CheckTimeLabel", "Auto check", BOTH),

@@ -4,6 +4,7 @@
 
 #include "camera/CameraControl.h"
 #include "camera/CameraView.h"
+#include "discovery/CameraCertificates.h"
 #include "discovery/CameraList.h"
 #include "firmware/DownloadManager.h"
 #include "firmware/FirmwareControl.h"
@@ -44,12 +45,19 @@ Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
 }
 
 Managers::~Managers() {
-    if (!firmwareControl_ && !cameraControl_ && !downloadManager_ && !upgradeManager_ &&
-        !firmwareManager_)
+    if (exitSequenceDone_ || (!firmwareControl_ && !cameraControl_ && !downloadManager_ &&
+                              !upgradeManager_ && !firmwareManager_))
         return;
-    // The same path as the window's exit: stop, let cancelled downloads end, then delete.
+    // The window's exit steps, waited for here: stop, let cancelled downloads and any upload or
+    // restore in progress end, then delete.
+    StopStartingUpgrades();
     StopManagers();
-    while (DownloadsRunning()) env_.clock->SleepMs(100);
+    while (!ReadyForExitSequence()) {
+        if (env_.messagePump)
+            env_.messagePump(100);
+        else
+            env_.clock->SleepMs(100);
+    }
     RunExitSequence();
 }
 
@@ -64,12 +72,19 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     cameraList_ = std::make_unique<CameraList>();
     firmwareControl_ = std::make_unique<FirmwareControl>(*env_.diskSpace, *env_.clock);
     cameraControl_ = std::make_unique<CameraControl>();
+    certificates_ = std::make_shared<CameraCertificates>(
+        env_.storageFolder.isEmpty()
+            ? QString()
+            : env_.storageFolder + u'/' + QLatin1String(CameraCertificates::FILE_NAME));
 
     firmwareControl_->SetMessagePump(env_.messagePump);
     firmwareManager_->SetMessagePump(env_.messagePump);
     upgradeManager_->SetDefaultCredentials(env_.cameraCredentials);
     cameraControl_->SetDefaultCredentials(env_.cameraCredentials);
     cameraControl_->SetCameraRequests(*env_.probeRequests);
+    cameraControl_->SetCertificates(certificates_.get());
+    upgradeManager_->SetCertificatePins(certificates_);
+    upgradeManager_->SetLoginBudget(cameraControl_->SharedBudget());
     firmwareControl_->SetDownloadManager(downloadManager_.get());
     downloadManager_->SetFirmwareControl(firmwareControl_.get());
     firmwareControl_->SetFirmwareManager(firmwareManager_.get());
@@ -104,12 +119,27 @@ bool Managers::DownloadsRunning() const {
 
 bool Managers::IsUpgrading() const { return upgradeManager_ && upgradeManager_->IsUpgrading(); }
 
+void Managers::StopStartingUpgrades() {
+    if (upgradeManager_) upgradeManager_->StopStarting();
+}
+
+bool Managers::CameraInCriticalStage() const {
+    return upgradeManager_ && upgradeManager_->InCriticalStage();
+}
+
+bool Managers::ReadyForExitSequence() const {
+    return !DownloadsRunning() && !CameraInCriticalStage();
+}
+
 void Managers::StopManagers() {
     if (firmwareControl_) firmwareControl_->Stop();
     if (upgradeManager_) upgradeManager_->DetachAll();
 }
 
 void Managers::RunExitSequence() {
+    if (exitSequenceDone_) return;
+    exitSequenceDone_ = true;
+    if (upgradeManager_) upgradeManager_->TraceUnfinished();
     if (downloadPage_) downloadPage_->Detach();
     if (upgradePage_) upgradePage_->Detach();
     downloadPage_ = nullptr;

@@ -9,6 +9,7 @@
 
 class CCameraView;
 class CFirmwareView;
+class CameraCertificates;
 class CameraControl;
 class CameraList;
 class CameraRequests;
@@ -57,11 +58,21 @@ public:
     void StartDailyCheck();
     bool DownloadsRunning() const;
     bool IsUpgrading() const;
+    // The program must end while cameras may upgrade: no new camera starts and the running ones
+    // begin no further upload or configuration restore.
+    void StopStartingUpgrades();
+    // Whether a camera is uploading or having its configuration restored; nothing may be
+    // deleted then.
+    bool CameraInCriticalStage() const;
     // Ends the disk monitor, detaches the download page, cancels downloads, detaches upgrades.
     void StopManagers();
-    // Detaches the pages and deletes five managers in order, tracing how long each took. The
-    // download page saves its selection before (the caller does that with the firmware control).
+    // After StopManagers: no download job runs and no camera is uploading or restoring.
+    bool ReadyForExitSequence() const;
+    // Traces what each unfinished camera upgrade leaves undone, detaches the pages and deletes
+    // five managers in order, tracing how long each took. The download page saves its selection
+    // before (the caller does that with the firmware control).
     void RunExitSequence();
+    bool ExitSequenceDone() const { return exitSequenceDone_; }
 
     // Written by the connectivity watch; read by the download workers.
     std::atomic<bool>& Offline() { return offline_; }
@@ -72,6 +83,7 @@ public:
     CameraList* Cameras() const { return cameraList_.get(); }
     FirmwareControl* GetFirmwareControl() const { return firmwareControl_.get(); }
     CameraControl* GetCameraControl() const { return cameraControl_.get(); }
+    CameraCertificates* Certificates() const { return certificates_.get(); }
 
 private:
     ManagerEnvironment env_;
@@ -79,7 +91,10 @@ private:
     std::atomic<bool> offline_{false};
     CFirmwareView* downloadPage_ = nullptr;
     CCameraView* upgradePage_ = nullptr;
+    bool exitSequenceDone_ = false;
 
+    // Shared with upgrade procedures that may run on detached after the exit sequence.
+    std::shared_ptr<CameraCertificates> certificates_;
     std::unique_ptr<DownloadManager> downloadManager_;
     std::unique_ptr<UpgradeManager> upgradeManager_;
     std::unique_ptr<FirmwareManager> firmwareManager_;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
 #include "discovery/CameraModels.h"
 #include "firmware/DownloadStates.h"
@@ -70,7 +71,9 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"UpgradeErrorStatus", &texts.upgradeError},
                {"LatestFirmwareStatus", &texts.latestFirmware},
                {"NotConfirmedStatus", &texts.notConfirmed},
-               {"AddressConflictStatus", &texts.addressConflict}});
+               {"AddressConflictStatus", &texts.addressConflict},
+               {"NoFirmwareStatus", &texts.noFirmware},
+               {"CertificateChangedStatus", &texts.certificateChanged}});
     return texts;
 }
 
@@ -93,6 +96,10 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                 return texts.notConfirmed;
             case CAMERA_ADDRESS_CONFLICT:
                 return texts.addressConflict;
+            case NO_FIRMWARE_IN_LIBRARY:
+                return texts.noFirmware;
+            case CAMERA_CERTIFICATE_CHANGED:
+                return texts.certificateChanged;
             default:
                 if (result < 0)
                     return FillPlaceholder(texts.upgradeError, u"%d",
@@ -100,6 +107,17 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
         }
     }
     return texts.success;
+}
+
+bool UpgradeSucceeded(int result) { return result == HTTP_OK || result == NO_NEWER_FIRMWARE; }
+
+QString UpgradeFinishedBalloon(int languageId, int succeeded, int failed) {
+    const QString section = QStringLiteral("TrayMenu");
+    const QString key = QStringLiteral("UpgradeFinishedBalloonInfo");
+    const QString text =
+        LayoutText(languageId, section, key, LayoutDefault(section, key, LayoutRead::First));
+    return FillPlaceholder(FillPlaceholder(text, u"%d", QString::number(succeeded)), u"%d",
+                           QString::number(failed));
 }
 
 QString CurrentFirmwareText(const QString& firmwareVersion) {
@@ -133,4 +151,14 @@ QString UpgradeNoticeMessage(int languageId, const QString& minutes) {
 QString MissingPasswordMessage(int languageId) {
     return LayoutText(languageId, MESSAGE_SECTION, QStringLiteral("Msg7"),
                       QStringLiteral("Please enter the correct password."));
+}
+
+QString TrustCertificateQuestion(int languageId, const QString& camera, const QString& trusted,
+                                 const QString& presented) {
+    QString text = LayoutText(languageId, MESSAGE_SECTION, QStringLiteral("Msg8"),
+                              QStringLiteral("The certificate of camera %1 has changed. "
+                                             "Trusted: %2. Now: %3. Trust the new certificate?"));
+    text = FillPlaceholder(text, u"%1", camera);
+    text = FillPlaceholder(text, u"%2", trusted);
+    return FillPlaceholder(text, u"%3", presented);
 }

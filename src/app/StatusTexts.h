@@ -38,9 +38,11 @@ struct UpgradeStatusTexts {
     QString upgradeError = QStringLiteral("Upgrade error(%d)");  // "%d" takes the result
     QString latestFirmware = QStringLiteral("已是最新Firmware");
     // Outcomes of this program's own result codes (FIRMWARE_NOT_CONFIRMED,
-    // CAMERA_ADDRESS_CONFLICT); the others show as upgradeError.
+    // CAMERA_ADDRESS_CONFLICT, CAMERA_CERTIFICATE_CHANGED); the others show as upgradeError.
     QString notConfirmed = QStringLiteral("Not confirmed");
     QString addressConflict = QStringLiteral("Address conflict");
+    QString noFirmware = QStringLiteral("No firmware in the library");  // NO_FIRMWARE_IN_LIBRARY
+    QString certificateChanged = QStringLiteral("Certificate changed");
 };
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);
@@ -49,6 +51,13 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);
 // left)", or for the final notice (code 32) the outcome by its result.
 QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int seconds, int percent,
                             int result);
+
+// Whether a camera's final result counts as succeeded in a run's summary: upgraded, or already
+// running the newest image of the library.
+bool UpgradeSucceeded(int result);
+
+// The tray balloon at the end of a run: "Upgrade finished: 11 succeeded, 1 failed".
+QString UpgradeFinishedBalloon(int languageId, int succeeded, int failed);
 
 // The current-firmware cell of a camera: "v2.3.7.8" stands for the version text "100".
 QString CurrentFirmwareText(const QString& firmwareVersion);
@@ -62,3 +71,6 @@ QString ExitRefusalMessage(int languageId);                            // Msg1
 QString NoCameraSelectedMessage(int languageId);                       // Msg2
 QString UpgradeNoticeMessage(int languageId, const QString& minutes);  // Msg3, "%s" = minutes
 QString MissingPasswordMessage(int languageId);                        // Msg7
+// Msg8: whether to trust a camera's new certificate, with both SHA-256 fingerprints.
+QString TrustCertificateQuestion(int languageId, const QString& camera, const QString& trusted,
+                                 const QString& presented);

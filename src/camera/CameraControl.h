@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -9,16 +11,25 @@
 #include "camera/UpgradeCameraControl.h"
 #include "discovery/CameraCredentials.h"
 #include "discovery/CameraFoundListener.h"
+#include "discovery/LoginBudget.h"
 #include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
 
 class CCameraView;
 class CSearch;
+class CameraCertificates;
 class CameraRequests;
 class CameraList;
 class FirmwareManager;
 class UpgradeQueue;
 struct CameraRecord;
+
+// One camera of an upgrade run as the user confirmed it, with the credentials typed for it.
+struct CameraSelection {
+    QString key;
+    QString userName;
+    QString password;
+};
 
 // Between the upgrade page, the two searches, the camera list, the firmware library and the
 // upgrade manager: runs searches, identifies the selected cameras, compares their firmware with
@@ -51,30 +62,49 @@ public:
     // The requests of the probes, of the searches (handed to them when created) and of the
     // identification; HTTP until set.
     void SetCameraRequests(CameraRequests& requests) { requests_ = &requests; }
+    // The cameras' pinned certificates, held to by the searches' probes and the identification;
+    // none until set.
+    void SetCertificates(CameraCertificates* certificates) { certificates_ = certificates; }
+    CameraCertificates* Certificates() const { return certificates_; }
 
     void RegisterView(CCameraView& view);
     void StartSearch();
     void OnCameraFound(const CameraRecord& record) override;
     void SetCameraCredentials(const QString& key, const QString& userName,
                               const QString& password, bool selected);
+    // The run of every camera ticked in the camera list, with its stored credentials.
     void StartIdentification();
+    // The run of exactly these cameras, with these credentials: a camera found or changed by a
+    // search meanwhile is not part of it. Cameras the list no longer holds are left out. Returns
+    // how many cameras the run holds; with none, the views hear at once that it has ended.
+    int StartIdentification(const QList<CameraSelection>& cameras);
     bool RemoveCamera(const QString& key) override;
     bool RecheckCamera(const QString& key) override;
 
     // Whether any search run is still going on.
     bool Searching() const;
+    // The refused logins of this run of the program, shared by the searches' probes, the
+    // identification and (through the assembly) the upgrade procedures.
+    LoginBudget& Budget() { return *loginBudget_; }
+    std::shared_ptr<LoginBudget> SharedBudget() const { return loginBudget_; }
 
 private:
     // Called with searchLock_ held.
     void CreateSearches();
     void IdentifyCamera(const QString& key, CameraRecord record);
-    void EvaluateCamera(const QString& key, const QString& hardwareVersion, const QString& model,
-                        int result);
+    // `identified`: the record as identification saw it; only its address gets credentials.
+    void EvaluateCamera(const QString& key, const CameraRecord& identified,
+                        const QString& hardwareVersion, const QString& model, int result);
+    // While cameras are upgraded, the searches that look for them only count sightings: the
+    // procedures talk to their cameras themselves, and no other camera is asked anything.
+    bool MayLogInDuringSearch() const;
     // Views are called with lock_ held, one report at a time.
     void FinishEvaluation(const QString& key, bool reportNothingNewer, int code);
 
     int remainingCount_ = 0;
     int upgradeCount_ = 0;
+    // The credentials of the current run, by key; a search may rewrite the stored ones meanwhile.
+    std::map<QString, CameraSelection> runCredentials_;
     FirmwareManager* firmwareManager_ = nullptr;
     UpgradeQueue* upgradeManager_ = nullptr;
     CameraList* cameraList_ = nullptr;
@@ -88,5 +118,7 @@ private:
     CameraRequests* requests_;
     SearchFactory searchFactory_;
     Identifier identifier_;
+    std::shared_ptr<LoginBudget> loginBudget_ = std::make_shared<LoginBudget>();
+    CameraCertificates* certificates_ = nullptr;
     WorkerCount identifications_;
 };

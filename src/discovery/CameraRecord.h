@@ -24,6 +24,9 @@ struct CameraRecord {
     // Two addresses claimed this MAC address since the camera was last forgotten or the search
     // restarted: one of them is an impostor, so neither gets credentials.
     bool addressConflict = false;
+    // Reported without any login (while other cameras are upgraded): it tells where the camera
+    // is and what its description says, not what the probes would have read.
+    bool sightingOnly = false;
 };
 
 // Scheme word, port and host: every camera URL is built from these three.
@@ -42,6 +45,3 @@ WebEndpoint GetWebEndpoint(const CameraRecord& record);
 QString BuildWebUrl(const CameraRecord& record);
 // Copies everything except `selected` and `sightings`.
 void MergeRecord(CameraRecord& target, const CameraRecord& source);
-// Leading-digits number rule shared by the parsers: blanks skipped, digits up to the first other
-// character, 0 when there are none. Values past the int range are held at its limits.
-long long LeadingNumber(const QString& text);

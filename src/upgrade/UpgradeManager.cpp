@@ -1,8 +1,13 @@
 #include "upgrade/UpgradeManager.h"
 
+#include <optional>
+
 #include "camera/CameraView.h"
 #include "camera/UpgradeCameraControl.h"
+#include "discovery/LoginBudget.h"
+#include "net/CertificatePinning.h"
 #include "platform/Trace.h"
+#include "upgrade/BudgetedUpgradeRequests.h"
 #include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/StandardUpgradeProcedure.h"
 #include "upgrade/UpgradeNotice.h"
@@ -68,10 +73,10 @@ bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
     std::lock_guard guard(lock_);
     // Two procedures on one camera would fight over its reboots, and the second would run
     // unseen by the exit check; after the exit sequence began nothing new may start.
-    if (detached_ || HasTask(key)) {
+    if (detached_ || stopStarting_ || HasTask(key)) {
         task->Detach();
         Trace("RUVOzeverIriv - upgrade of %s refused: %s\n", qUtf8Printable(key),
-              detached_ ? "the program is ending" : "already upgrading");
+              detached_ || stopStarting_ ? "the program is ending" : "already upgrading");
         return false;
     }
     versionsAfterUpgrade_.erase(key);
@@ -91,11 +96,16 @@ bool UpgradeManager::StartProcedure(const TaskRef& task) {
     activeTasks_.append(task);
     IClock& clock = clock_;
     UpgradeRequests& requests = requests_;
-    const bool started = StartUpgradeThread([task, &clock, &requests] {
+    const bool started = StartUpgradeThread([task, &clock, &requests, pins = pins_,
+                                             budget = budget_] {
+        const CertificatePinScope pinScope(pins.get(), task->key);
+        std::optional<BudgetedUpgradeRequests> budgeted;
+        if (budget) budgeted.emplace(requests, *budget, task->key);
+        UpgradeRequests& camera = budgeted ? static_cast<UpgradeRequests&>(*budgeted) : requests;
         if (task->speedDome)
-            SpeedDomeUpgradeProcedure(task, clock, requests);
+            SpeedDomeUpgradeProcedure(task, clock, camera);
         else
-            StandardUpgradeProcedure(task, clock, requests);
+            StandardUpgradeProcedure(task, clock, camera);
     });
     if (started) return true;
 
@@ -172,6 +182,8 @@ void UpgradeManager::ReportCameraConflict(const QString& key) {
     std::lock_guard guard(lock_);
     for (const TaskRef& task : activeTasks_)
         if (task->key == key) task->ReportConflict();
+    for (const TaskRef& task : pendingTasks_)
+        if (task->key == key) task->ReportConflict();
 }
 
 void UpgradeManager::RecordVersionAfterUpgrade(const QString& key, const QString& version) {
@@ -190,17 +202,45 @@ bool UpgradeManager::IsUpgrading() {
     return !activeTasks_.isEmpty();
 }
 
+UpgradeManager::TaskLists UpgradeManager::TakePendingAndSet(bool& flag) {
+    std::lock_guard guard(lock_);
+    flag = true;
+    TaskLists lists;
+    lists.pending.swap(pendingTasks_);
+    lists.active = activeTasks_;
+    return lists;
+}
+
 void UpgradeManager::DetachAll() {
-    QList<TaskRef> active;
-    QQueue<TaskRef> pending;
-    {
-        std::lock_guard guard(lock_);
-        detached_ = true;
-        pending.swap(pendingTasks_);
-        active = activeTasks_;
-    }
-    pending.clear();
+    const QList<TaskRef> active = TakePendingAndSet(detached_).active;
     // Outside the manager's lock: a procedure inside a manager call holds its task's attach lock
     // and may be waiting for ours.
     for (const TaskRef& task : active) task->Detach();
+}
+
+void UpgradeManager::StopStarting() {
+    const TaskLists lists = TakePendingAndSet(stopStarting_);
+    for (const TaskRef& task : lists.pending)
+        Trace("RUVOzeverIriv - Exit: upgrade of %s left undone: never started\n",
+              qUtf8Printable(task->key));
+    for (const TaskRef& task : lists.active) task->StopStarting();
+}
+
+bool UpgradeManager::InCriticalStage() {
+    std::lock_guard guard(lock_);
+    for (const TaskRef& task : activeTasks_)
+        if (!task->finishing && task->InCriticalStage()) return true;
+    return false;
+}
+
+void UpgradeManager::TraceUnfinished() {
+    QList<TaskRef> active;
+    {
+        std::lock_guard guard(lock_);
+        active = activeTasks_;
+    }
+    for (const TaskRef& task : active) {
+        if (task->finishing) continue;
+        task->TraceLeftUndone();
+    }
 }

@@ -39,6 +39,8 @@ public:
     void TimedWait(int steps);
     // Runs `worker` on a thread of its own and reports progress until it ends. Returns false when
     // the task's result shows a failed upload; the failure notices (2, then 32) are sent then.
+    // Also false, with HTTP_STOPPED and the final notice, when the program is ending and no
+    // upload may begin.
     bool UploadPhase(const std::function<void()>& worker, int uploadWindow);
     // Clears the back flag, fixed pause, forget, then rechecks until the camera is back on its
     // address, the reboot limit is reached (a camera back on another address counts only then)
@@ -46,7 +48,8 @@ public:
     void RebootWait();
     // Installs the queued images one by one: upload phase, reboot wait and settling pause each,
     // until the queue is empty or the camera did not come back; then the several-images pause.
-    // Returns false when an upload failed (the procedure has then sent its final notice).
+    // Returns false when an upload failed or a conflict ended the task before one (the procedure
+    // has then sent its final notice).
     bool InstallImages(const std::function<void()>& worker, int uploadWindow);
 
     // Once the camera is back from its last image: reads the version it reports now (a speed dome
@@ -55,6 +58,12 @@ public:
     // FIRMWARE_NOT_TAKEN (older) or FIRMWARE_NOT_CONFIRMED (no version read).
     int ConfirmFirmware(UpgradeRequests& requests);
 
+    // Before anything more goes to the camera ahead of an upload: when two addresses claimed its
+    // MAC address meanwhile, ends the task with CAMERA_ADDRESS_CONFLICT (notices 1 and 32) and
+    // returns true.
+    bool EndedByConflict();
+    // The program is ending: HTTP_STOPPED and the final notice.
+    void StopBeforeCriticalStage();
     // Notice `failureCode` followed by the final notice, both with the task's result.
     void FailWith(int failureCode);
     // The final notice with the task's result.

@@ -8,6 +8,7 @@
 #include "app/PageLinks.h"
 #include "app/UpgradePageState.h"
 #include "camera/CameraControl.h"
+#include "discovery/CameraCertificates.h"
 #include "discovery/CameraList.h"
 #include "discovery/CameraRecord.h"
 #include "net/ResultCodes.h"
@@ -245,6 +246,7 @@ TEST_F(UpgradePageStateTest, UpgradeNoticesOnTheProgressList) {
         {NOTICE_FINISHED, 0, 100, HTTP_UNAUTHORIZED, "Password error", true},
         {NOTICE_FINISHED, 0, 100, NO_NEWER_FIRMWARE, "已是最新Firmware", true},
         {NOTICE_FINISHED, 0, 100, CAMERA_NOT_BACK, "Upgrade error(-10)", true},
+        {NOTICE_FINISHED, 0, 100, CAMERA_CERTIFICATE_CHANGED, "Certificate changed", true},
     };
     const CameraRecord record = Camera("01", "QC-3120", "10.0.0.5");
     cameras.AddOrUpdate(record.macAddress, record);
@@ -302,4 +304,96 @@ TEST_F(UpgradePageStateTest, HeaderClicksShareOneDirection) {
     EXPECT_EQ(order(), QStringList({"01#1", "02#2", "03#3"}));
 }
 
+TEST_F(UpgradePageStateTest, RefusedLoginMakesThePasswordCellEditableAgain) {
+    CameraRecord logged = Camera("01", "QC-3120", "10.0.0.5");
+    logged.userName = "admin";
+    logged.password = "tovqe";
+    logged.cgiReachable = true;  // the search logged in with the default credentials
+    Find(logged);
+    Find(Camera("02", "QC-3120", "10.0.0.6"));
+    const int row = page.FindCameraRow("01");
+    ASSERT_TRUE(page.CameraRows().IsPasswordFixed(row));
+    page.SetCameraPassword(page.FindCameraRow("02"), "typed");
+    for (const char* key : {"01", "02"}) {
+        page.AddUpgradeRow(Stored(key));
+        page.OnUpgradeNotice(key, NOTICE_FINISHED, 0, 100, HTTP_UNAUTHORIZED);
+        EXPECT_EQ(ProgressCell(key, CellKind::UPGRADE_STATUS), "Password error");
+    }
+    // The refused password is gone from the cell, which takes a new one.
+    EXPECT_FALSE(page.CameraRows().IsPasswordFixed(row));
+    EXPECT_EQ(CameraCell("01", CellKind::PASSWORD), "");
+    EXPECT_EQ(page.HandOverCredentials("admin").missingPassword, QStringList({"01"}));
+    page.SetCameraPassword(row, "right");
+    EXPECT_EQ(CameraCell("01", CellKind::PASSWORD), "right");
+    EXPECT_EQ(CameraCell("02", CellKind::PASSWORD), "typed") << "a typed one stays to be edited";
+    EXPECT_TRUE(page.HandOverCredentials("admin").CanStart());
+    EXPECT_EQ(Stored("01").password, "right");
+}
+
+TEST_F(UpgradePageStateTest, DoubleClickOnACameraWithANewCertificateAsksToTrustIt) {
+    CameraCertificates certificates;
+    control.SetCertificates(&certificates);
+    const QString key = "00:1C:27:00:00:AA";
+    const QByteArray pinned(64, 'a');
+    const QByteArray offered(64, 'b');
+    certificates.PinFirstUse(key, pinned);
+    certificates.RecordOffered(key, offered);
+    cameras.AddOrUpdate(key, Camera(key, "QC-3120", "10.0.0.5"));
+    page.AddUpgradeRow(Stored(key));
+    QString url;
+    UpgradePageState::CertificateChange change;
+    EXPECT_EQ(page.OpenProgressRow(0, url, &change),
+              UpgradePageState::RowOpening::STILL_UPGRADING);
+    page.OnUpgradeNotice(key, NOTICE_FINISHED, 0, 100, CAMERA_CERTIFICATE_CHANGED);
+    ASSERT_EQ(page.OpenProgressRow(0, url, &change),
+              UpgradePageState::RowOpening::CERTIFICATE_CHANGED);
+    EXPECT_EQ(change.camera, key);
+    EXPECT_EQ(change.pinned, QString::fromLatin1(pinned));
+    EXPECT_EQ(change.offered, QString::fromLatin1(offered));
+    const QString question = TrustCertificateQuestion(9, change.camera, change.pinned,
+                                                      change.offered);
+    EXPECT_TRUE(question.contains(key) && question.contains(change.pinned) &&
+                question.contains(change.offered))
+        << question.toStdString();
+
+    // Yes: the new certificate is the camera's; the row opens the web page again.
+    EXPECT_TRUE(page.TrustCertificate(change.camera));
+    EXPECT_EQ(certificates.Pinned(key), offered);
+    EXPECT_EQ(page.OpenProgressRow(0, url, &change), UpgradePageState::RowOpening::WEB_PAGE);
+    EXPECT_FALSE(page.TrustCertificate(change.camera)) << "nothing left to trust";
+}
+
 }  // namespace
+
+// A run lasts until every camera of it has its outcome; a search meanwhile leaves its rows, and
+// the summary counts the cameras once each. The hand-over names exactly the ticked rows.
+TEST_F(UpgradePageStateTest, RunEndsWithItsLastCamera) {
+    Find(Camera("01", "QC-3120", "10.0.0.5"));
+    Find(Camera("02", "QC-3120", "10.0.0.6"));
+    page.SetCameraChecked(page.FindCameraRow("02"), false);
+    for (const char* key : {"01", "02"}) page.SetCameraPassword(page.FindCameraRow(key), "pw");
+    const UpgradePageState::HandOver handOver = page.HandOverCredentials("admin");
+    ASSERT_EQ(handOver.cameras.size(), 1);
+    EXPECT_EQ(handOver.cameras[0].key, QStringLiteral("01"));
+    EXPECT_EQ(handOver.cameras[0].password, QStringLiteral("pw"));
+
+    page.BeginRun();
+    EXPECT_TRUE(page.RunInProgress());
+    for (const char* key : {"01", "02", "03"}) page.AddUpgradeRow(Camera(key, "QC-3120", "10.0.0.7"));
+    page.OnUpgradeNotice("01", NOTICE_FINISHED, 0, 100, 0);
+    page.OnUpgradeNotice("01", NOTICE_FINISHED, 0, 100, 0);  // told twice, counted once
+    EXPECT_FALSE(page.EndRunIfComplete());
+    page.ClearCameraLists();
+    EXPECT_EQ(page.ProgressRows().RowCount(), 3);
+    page.OnUpgradeNotice("02", NOTICE_FINISHED, 0, 100, NO_NEWER_FIRMWARE);
+    page.OnUpgradeNotice("03", NOTICE_PROGRESS, 40, 50, 0);
+    EXPECT_FALSE(page.EndRunIfComplete());
+    page.OnUpgradeNotice("03", NOTICE_FINISHED, 0, 100, CAMERA_NOT_BACK);
+    EXPECT_TRUE(page.EndRunIfComplete());
+    EXPECT_FALSE(page.EndRunIfComplete()) << "ends once";
+    EXPECT_FALSE(page.RunInProgress());
+    EXPECT_EQ(page.Summary().succeeded, 2);
+    EXPECT_EQ(page.Summary().failed, 1);
+    page.ClearCameraLists();
+    EXPECT_EQ(page.ProgressRows().RowCount(), 0);
+}

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
@@ -228,6 +229,12 @@ bool UpgradeState(CgiContext& context) {
         // Requests that have arrived (also those still delayed or trickling).
         {"descriptionRequests", Count(camera, "received.requests /description.xml")},
         {"productNameRequests", Count(camera, "received.requests /cgi-bin/systemGT.cgi")},
+        // Requests that carried any credentials, and those whose credentials were refused.
+        {"credentialRequests", Count(camera, "received.credentials")},
+        {"refusedLogins", Count(camera, "refused.logins")},
+        {"passwordsReceived",
+         QJsonArray::fromStringList(
+             text("received.passwords").split(u'\n', Qt::SkipEmptyParts))},
     };
     context.response.status = 200;
     context.response.set_content(QJsonDocument(state).toJson().toStdString(), "application/json");
