@@ -1,10 +1,17 @@
 // Merging a large catalogue into the library (FirmwareManager::MergeCatalogue: parse, merge,
-// prune, notifications to one listener that only counts), and how soon a cancel ends a running
-// merge. A hostile server can send any number of entries; the merge must stay linear.
+// prune, notifications to one listener that only counts), the questions a status report asks of
+// every series afterwards (download size, whether it needs a download, whether it is complete),
+// one save of the store, the peak memory of the whole run, and how soon a cancel ends a running
+// merge. A hostile server can send any number of entries; all of it must stay linear.
+// Each size runs in a process of its own, so that its peak memory is its own.
 // Usage: firmware_merge_bench [ENTRIES ...] (default 5000 20000 200000).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -57,6 +64,69 @@ QString Catalogue(int entries) {
     return text + QStringLiteral("</Firmwares>");
 }
 
+long PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;  // kB on Linux
+}
+
+bool RunSize(int entries, QTextStream& out) {
+    NoTransport transport;
+    Offline offline;
+    QElapsedTimer total;
+    total.start();
+    const QString text = Catalogue(entries);
+    TempDir dir;
+    CountingView view;
+    FirmwareManager manager(dir.Path(), QString(), offline, transport);
+    manager.AddListener(&view);
+    QElapsedTimer timer;
+    timer.start();
+    manager.MergeCatalogue(text);
+    const qint64 mergeMs = timer.restart();
+    bool ok = view.found == entries && manager.Series().size() == size_t(entries);
+    // What "library status" and the download page ask of every series after a check.
+    int64_t bytes = 0;
+    int needed = 0;
+    int complete = 0;
+    for (const FirmwareSeries& series : manager.Series()) {
+        bytes += manager.GetSeriesDownloadSize(series.Name);
+        needed += manager.SeriesNeedsDownload(series.Name, FirmwareManager::Hashing::KnownOnly);
+        complete += manager.IsSeriesComplete(series.Name);
+    }
+    const qint64 questionsMs = timer.restart();
+    manager.SaveStore();
+    const qint64 saveMs = timer.restart();
+    ok = ok && needed == entries && complete == 0 && bytes == int64_t(entries) * (entries - 1) / 2;
+    out << QStringLiteral("%1 entries: merged in %2 ms, questions per series %3 ms, save %4 ms")
+               .arg(entries)
+               .arg(mergeMs)
+               .arg(questionsMs)
+               .arg(saveMs);
+#ifndef MERGE_BENCH_WITHOUT_CANCEL
+    // A second check of the same catalogue, cancelled 50 ms after it began.
+    FirmwareManager again(dir.Path(), QString(), offline, transport);
+    std::atomic<qint64> endedMs{-1};
+    QElapsedTimer since;
+    since.start();
+    std::thread merge([&] {
+        again.MergeCatalogue(text);
+        endedMs = since.elapsed();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const qint64 cancelledAt = since.elapsed();
+    again.CancelCheck();
+    merge.join();
+    out << QStringLiteral("; cancelled at %1 ms, ended %2 ms later")
+               .arg(cancelledAt)
+               .arg(std::max<qint64>(0, endedMs - cancelledAt));
+#endif
+    out << QStringLiteral("; whole run %1 ms, peak %2 MB").arg(total.elapsed()).arg(PeakMegabytes());
+    out << (ok ? "\n" : "  (WRONG RESULT)\n");
+    out.flush();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,41 +135,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) sizes.append(std::max(1, atoi(argv[i])));
     if (sizes.isEmpty()) sizes = {5000, 20000, 200000};
     QTextStream out(stdout);
-    NoTransport transport;
-    Offline offline;
     bool ok = true;
     for (const int entries : sizes) {
-        const QString text = Catalogue(entries);
-        TempDir dir;
-        CountingView view;
-        FirmwareManager manager(dir.Path(), QString(), offline, transport);
-        manager.AddListener(&view);
-        QElapsedTimer timer;
-        timer.start();
-        manager.MergeCatalogue(text);
-        const qint64 mergeMs = timer.elapsed();
-        ok = ok && view.found == entries && manager.Series().size() == size_t(entries);
-        out << QStringLiteral("%1 entries: merged in %2 ms").arg(entries).arg(mergeMs);
-#ifndef MERGE_BENCH_WITHOUT_CANCEL
-        // A second check of the same catalogue, cancelled 50 ms after it began.
-        FirmwareManager again(dir.Path(), QString(), offline, transport);
-        std::atomic<qint64> endedMs{-1};
-        QElapsedTimer since;
-        since.start();
-        std::thread merge([&] {
-            again.MergeCatalogue(text);
-            endedMs = since.elapsed();
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const qint64 cancelledAt = since.elapsed();
-        again.CancelCheck();
-        merge.join();
-        out << QStringLiteral("; cancelled at %1 ms, ended %2 ms later")
-                   .arg(cancelledAt)
-                   .arg(std::max<qint64>(0, endedMs - cancelledAt));
-#endif
-        out << (ok ? "\n" : "  (WRONG RESULT)\n");
         out.flush();
+        const pid_t child = fork();
+        if (child == 0) _exit(RunSize(entries, out) ? 0 : 1);
+        int status = 0;
+        ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+             WEXITSTATUS(status) == 0 && ok;
     }
     return ok ? 0 : 1;
 }

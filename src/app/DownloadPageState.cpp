@@ -67,6 +67,7 @@ void DownloadPageState::OnDownloadProgress(const QString& series, int state, uns
             break;
         case DL_NETWORK_ERROR:
         case DL_NO_SPACE:
+        case DL_MD5_CONFLICT:
             requestsBySeries_[series].failure =
                 FormatDownloadStatus(texts_, state, secondsLeft, percent);
             break;

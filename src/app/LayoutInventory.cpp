@@ -51,6 +51,12 @@ std::vector<LayoutKey> BuildInventory() {
         Key("UI_PopupMessage", "Msg5", "Camera is upgrading."),
         Key("UI_PopupMessage", "Msg6", "Please select at least one series."),
         Key("UI_PopupMessage", "Msg7", "Please enter the correct password."),
+        Key("UI_PopupMessage", "NotACatalogue",
+            "The firmware server did not answer with a firmware catalogue"),
+        Key("UI_PopupMessage", "CatalogueWithoutSeries",
+            "The firmware catalogue lists no series; the library was left as it was"),
+        Key("UI_PopupMessage", "LibraryInUse",
+            "The firmware library is in use by another program (pid %d); waiting\u2026"),
         Key("UI_PopupMessage", "Msg8",
             "The certificate of camera %1 has changed. Trusted: %2. Now: %3. Trust the new "
             "certificate?"),
@@ -70,6 +76,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("DownloadPage", "FinishStatus", "Finish"),
         Key("DownloadPage", "NetworkBreakStatus", "Network break"),
         Key("DownloadPage", "FileIsNotExistStatus", "File is not exist!"),
+        Key("DownloadPage", "Md5ConflictStatus", "MD5 conflict"),
 
         Key("Upgrade1Page", "DescriptionLabel", "Please select the camera to upgrade firmware.",
             BOTH, "Please select the camera to upgrade firmware"),

@@ -7,6 +7,7 @@
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
+#include "app/LibraryNotices.h"
 #include "app/StatusTexts.h"
 #include "camera/CameraControl.h"
 #include "platform/Clock.h"
@@ -112,6 +113,19 @@ void MainController::Balloon(const QString& text, int seconds) {
     view_.ShowBalloon(TrayText("BalloonTitle"), text, seconds);
 }
 
+// A check that kept the library because the server answered no catalogue says so, once per
+// change of what the checks found.
+void MainController::NoticeCatalogueProblem() {
+    if (!managers_ || !managers_->Firmware()) return;
+    const CatalogueOutcome outcome = managers_->Firmware()->LastCatalogueOutcome();
+    if (outcome == noticedOutcome_) return;
+    noticedOutcome_ = outcome;
+    const QString notice = CatalogueNotice(LanguageId(), outcome);
+    if (notice.isEmpty()) return;
+    TraceLine(notice);
+    Balloon(notice, 20);
+}
+
 void MainController::NotifyDownloaded(const QString& series) {
     lastDownloaded_ = series;
     ArmTimer(7);
@@ -138,6 +152,7 @@ void MainController::Fire(int id) {
             break;
         case 5:
             SetBusy(false);
+            NoticeCatalogueProblem();
             break;
         case 7:
             Balloon(FillPlaceholder(TrayText("DownloadedBalloonInfo"), u"%s", lastDownloaded_), 10);

@@ -8,6 +8,7 @@
 #include "app/Managers.h"
 #include "app/SearchRounds.h"
 #include "app/Settings.h"
+#include "firmware/FirmwareManager.h"
 
 class CCameraView;
 class CFirmwareView;
@@ -114,6 +115,7 @@ private:
     void ShowBusy();
     QString TrayText(const char* key) const;
     void Balloon(const QString& text, int seconds);
+    void NoticeCatalogueProblem();
 
     ControllerEnvironment env_;
     ControllerView& view_;
@@ -125,6 +127,7 @@ private:
     ExitState exit_ = ExitState::NONE;
     bool exitForced_ = false;
     QString lastDownloaded_;
+    CatalogueOutcome noticedOutcome_ = CatalogueOutcome::NotChecked;
     std::array<QTimer, TIMER_COUNT> timers_;
     SearchRounds searches_;
     std::unique_ptr<Managers> managers_;

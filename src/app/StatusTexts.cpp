@@ -34,7 +34,8 @@ DownloadStatusTexts LoadDownloadStatusTexts(int languageId) {
                {"StopStatus", &texts.stop},
                {"FinishStatus", &texts.finish},
                {"NetworkBreakStatus", &texts.networkBreak},
-               {"FileIsNotExistStatus", &texts.fileIsNotExist}});
+               {"FileIsNotExistStatus", &texts.fileIsNotExist},
+               {"Md5ConflictStatus", &texts.md5Conflict}});
     return texts;
 }
 
@@ -51,6 +52,8 @@ QString FormatDownloadStatus(const DownloadStatusTexts& texts, int state, unsign
             return texts.networkBreak;
         case DL_NO_SPACE:
             return NOT_ENOUGH_SPACE_TEXT;
+        case DL_MD5_CONFLICT:
+            return texts.md5Conflict;
         default:
             return QString::asprintf("%u%% (%02u:%02u:%02u left)", percent, secondsLeft / 3600,
                                      secondsLeft / 60 % 60, secondsLeft % 60);

@@ -15,6 +15,7 @@ struct DownloadStatusTexts {
     QString finish = QStringLiteral("Finish");
     QString networkBreak = QStringLiteral("Network break");
     QString fileIsNotExist = QStringLiteral("File is not exist!");
+    QString md5Conflict = QStringLiteral("MD5 conflict");
 };
 
 // A fixed text of the program, not of the layout files.

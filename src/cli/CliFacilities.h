@@ -14,6 +14,7 @@ class CliConnectivity : public IConnectivity {
 public:
     explicit CliConnectivity(bool online) : online_(online) {}
     bool IsConnected() override { return online_; }
+    bool Online() const { return online_; }
 
 private:
     const bool online_;

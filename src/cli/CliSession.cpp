@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "app/FrontEndClock.h"
+#include "app/LibraryNotices.h"
 #include "app/Managers.h"
 #include "app/PageLinks.h"
 #include "camera/CameraControl.h"
@@ -11,7 +12,7 @@
 #include "firmware/HttpFirmwareTransport.h"
 #include "net/CameraRequests.h"
 
-CliSession::CliSession(const CliSettings& settings, bool online)
+CliSession::CliSession(const CliSettings& settings, bool online, Access access)
     : settings_(settings),
       connectivity_(online),
       httpTransport_(std::make_unique<HttpFirmwareTransport>(FrontEndClock(), settings.caBundle)),
@@ -36,6 +37,7 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     environment.messagePump = [this](int ms) { queue_.RunFor(ms); };
     managers_ = std::make_unique<Managers>(environment);
     managers_->AssembleManagers(&firmwareView_, &cameraView_);
+    managers_->Firmware()->SetReadOnly(access == Access::ReadOnly);
     firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
     // The terminal requests series itself: the user's ticks of a window have no counterpart.
     firmwareView_.State().Attach(firmwareQueries_.get(), nullptr);
@@ -47,6 +49,13 @@ CliSession::CliSession(const CliSettings& settings, bool online)
 CliSession::~CliSession() {
     managers_.reset();
     queue_.RunPending();
+}
+
+QString CliSession::CatalogueProblem() const {
+    if (!connectivity_.Online()) return QString();
+    if (transport_.CatalogueResult() != 0)
+        return CatalogueFetchFailure(settings_, transport_.CatalogueResult());
+    return CatalogueNotice(settings_.languageId, managers_->Firmware()->LastCatalogueOutcome());
 }
 
 bool CliSession::LoadLibrary() {

@@ -18,8 +18,12 @@ class Managers;
 // (stop, wait for downloads, delete the managers in order) before the views go.
 class CliSession {
 public:
-    // `online`: whether the catalogue check contacts the server.
-    CliSession(const CliSettings& settings, bool online);
+    enum class Access { ReadOnly, Writes };
+
+    // `online`: whether the catalogue check contacts the server. A session that writes the
+    // library must hold the storage folder's writer lock (LockLibrary); a read-only one never
+    // writes the store file.
+    CliSession(const CliSettings& settings, bool online, Access access = Access::ReadOnly);
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
@@ -36,6 +40,9 @@ public:
     // Loads the store and runs the catalogue check to its end. False when interrupted meanwhile
     // (the check still ends before the program does).
     bool LoadLibrary();
+    // After LoadLibrary: why the check left the library as it was (the fetch failed, the answer
+    // was no catalogue or listed no series); empty when it did not.
+    QString CatalogueProblem() const;
 
 private:
     const CliSettings settings_;

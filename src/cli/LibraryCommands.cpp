@@ -9,9 +9,11 @@
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
+#include "cli/LibraryLock.h"
 #include "firmware/FirmwareControl.h"
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareXml.h"
+#include "platform/StorageFolderLock.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ int RunLibraryTick(const QStringList& arguments, GlobalOptions globals, bool tic
              : QStringLiteral("Unticks series in the library."));
     command.Parser().addPositionalArgument(
         QStringLiteral("series"), QStringLiteral("Series names."), QStringLiteral("SERIES..."));
+    const QCommandLineOption noWait = NoWaitOption();
+    command.Parser().addOption(noWait);
     if (auto status = command.Parse(arguments)) return *status;
     const QStringList names = command.Parser().positionalArguments();
     if (names.isEmpty()) return command.UsageError(QStringLiteral("name at least one series"));
@@ -84,7 +88,9 @@ int RunLibraryTick(const QStringList& arguments, GlobalOptions globals, bool tic
         return ExitUsage;
     }
 
-    CliSession session(settings, false);
+    StorageFolderLock lock(settings.storageFolder);
+    if (auto stop = LockLibrary(lock, settings, !command.Parser().isSet(noWait))) return *stop;
+    CliSession session(settings, false, CliSession::Access::Writes);
     if (!session.LoadLibrary()) return ExitInterrupted;
     std::set<QString> loaded;
     for (const FirmwareSeries& s : session.M().Firmware()->Series()) loaded.insert(s.Name);

@@ -10,10 +10,12 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/LibraryCommands.h"
+#include "cli/LibraryLock.h"
 #include "cli/ProgressBoard.h"
 #include "cli/TextTable.h"
 #include "firmware/FirmwareControl.h"
 #include "firmware/FirmwareManager.h"
+#include "platform/StorageFolderLock.h"
 
 namespace {
 
@@ -177,7 +179,8 @@ int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
     const QCommandLineOption ticked(QStringLiteral("ticked"),
                                     QStringLiteral("The ticked series (the default)."));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Every series."));
-    command.Parser().addOptions({ticked, all});
+    const QCommandLineOption noWait = NoWaitOption();
+    command.Parser().addOptions({ticked, all, noWait});
     command.Parser().addPositionalArgument(
         QStringLiteral("series"), QStringLiteral("Series names."), QStringLiteral("[SERIES...]"));
     if (auto status = command.Parse(arguments)) return *status;
@@ -189,12 +192,14 @@ int RunLibraryDownload(const QStringList& arguments, GlobalOptions globals) {
     int status = ExitOk;
     if (!PrepareSettings(command, globals, settings, status)) return status;
 
-    CliSession session(settings, true);
+    StorageFolderLock lock(settings.storageFolder);
+    if (auto stop = LockLibrary(lock, settings, !command.Parser().isSet(noWait))) return *stop;
+    CliSession session(settings, true, CliSession::Access::Writes);
     if (!session.LoadLibrary()) return ExitInterrupted;
     // Without the catalogue nothing new can be known: the run cannot have succeeded.
-    const bool catalogueFailed = session.Transport().CatalogueResult() != 0;
-    if (catalogueFailed)
-        PrintError(CatalogueFetchFailure(settings, session.Transport().CatalogueResult()));
+    const QString catalogueProblem = session.CatalogueProblem();
+    const bool catalogueFailed = !catalogueProblem.isEmpty();
+    if (catalogueFailed) PrintError(catalogueProblem);
     QStringList selected;
     if (!SelectSeries(session.M().Firmware()->Series(), names, !everything, selected))
         return ExitUsage;

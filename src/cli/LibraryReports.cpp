@@ -14,8 +14,10 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/LibraryCommands.h"
+#include "cli/LibraryLock.h"
 #include "cli/TextTable.h"
 #include "firmware/FirmwareManager.h"
+#include "platform/StorageFolderLock.h"
 
 namespace {
 
@@ -27,26 +29,33 @@ public:
         : command_(command),
           offline_(QStringLiteral("offline"),
                    QStringLiteral("Do not contact the firmware server.")),
-          json_(QStringLiteral("json"), QStringLiteral("Print JSON.")) {
-        command.Parser().addOptions({offline_, json_});
+          json_(QStringLiteral("json"), QStringLiteral("Print JSON.")),
+          noWait_(NoWaitOption()) {
+        command.Parser().addOptions({offline_, json_, noWait_});
     }
 
     // After the command line is parsed. An exit status when the command must end now.
     std::optional<int> Load(GlobalOptions& globals) {
         int status = ExitOk;
         if (!PrepareSettings(command_, globals, settings_, status)) return status;
-        session_ = std::make_unique<CliSession>(settings_, !Offline());
+        // The check prunes and saves: it writes the library. Offline the library is only read.
+        if (!Offline()) {
+            lock_ = std::make_unique<StorageFolderLock>(settings_.storageFolder);
+            if (auto stop = LockLibrary(*lock_, settings_, !command_.Parser().isSet(noWait_)))
+                return stop;
+        }
+        session_ = std::make_unique<CliSession>(
+            settings_, !Offline(), Offline() ? CliSession::Access::ReadOnly : CliSession::Access::Writes);
         if (!session_->LoadLibrary()) return ExitInterrupted;
-        fetched_ = Offline() || session_->Transport().CatalogueResult() == 0;
-        if (!fetched_)
-            PrintError(CatalogueFetchFailure(settings_, session_->Transport().CatalogueResult()) +
-                       QStringLiteral("; the library is shown as it was"));
+        const QString problem = session_->CatalogueProblem();
+        fetched_ = problem.isEmpty();
+        if (!fetched_) PrintError(problem + QStringLiteral("; the library is shown as it was"));
         return std::nullopt;
     }
 
     CliSession& Session() { return *session_; }
     const CliSettings& Settings() const { return settings_; }
-    QString CatalogueOutcome() const {
+    QString CatalogueState() const {
         if (Offline()) return QStringLiteral("offline");
         return fetched_ ? QStringLiteral("fetched") : QStringLiteral("failed");
     }
@@ -65,7 +74,9 @@ private:
     CommandParser& command_;
     const QCommandLineOption offline_;
     const QCommandLineOption json_;
+    const QCommandLineOption noWait_;
     CliSettings settings_;
+    std::unique_ptr<StorageFolderLock> lock_;  // outlives the session, which saves at its end
     std::unique_ptr<CliSession> session_;
     bool fetched_ = false;
 };
@@ -77,7 +88,8 @@ int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
                           QStringLiteral("Loads the library, runs the catalogue check and shows "
                                          "one row per series: its tick, its status in the words "
                                          "of the download page, and its download size. Exit "
-                                         "status 1 when the catalogue could not be fetched."));
+                                         "status 1 when the catalogue could not be fetched, was no "
+                                         "catalogue or listed no series."));
     CheckedLibrary library(command);
     if (auto status = command.Parse(arguments)) return *status;
     if (!command.Parser().positionalArguments().isEmpty())
@@ -98,7 +110,7 @@ int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
     }
     return library.Print(QJsonObject{{"storage", library.Settings().storageFolder},
                                      {"server", library.Settings().serverUrl},
-                                     {"catalogue", library.CatalogueOutcome()},
+                                     {"catalogue", library.CatalogueState()},
                                      {"series", series}},
                          table);
 }

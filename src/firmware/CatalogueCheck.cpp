@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <thread>
+#include <utility>
 
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareTransport.h"
@@ -13,6 +14,7 @@
 #include "firmware/ImageMd5.h"
 #include "firmware/SeriesIndex.h"
 #include "firmware/StorageNames.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -52,60 +54,84 @@ void FirmwareManager::CancelCheck() { cancelCheck_ = true; }
 void FirmwareManager::RunCatalogueCheck() {
     QString text;
     if (transport_.FetchCatalogue(serverUrl_ + QLatin1StringView(CATALOGUE_PATH), text) != 0) {
-        MergeCatalogue(QString());
+        FinishCheck(QString(), CatalogueOutcome::NotFetched);
         return;
     }
     // Drops a byte-order mark or anything else before the document.
     const qsizetype start = text.indexOf(QLatin1Char('<'));
     if (start > 0) text.remove(0, start);
-    MergeCatalogue(text);
+    // An empty answer is no catalogue either.
+    FinishCheck(std::move(text), CatalogueOutcome::NotACatalogue);
 }
 
-void FirmwareManager::RunOfflineCheck() {
-    MergeCatalogue(QString());
-}
+void FirmwareManager::RunOfflineCheck() { FinishCheck(QString(), CatalogueOutcome::Offline); }
 
 bool FirmwareManager::MergeCatalogue(const QString& text) {
-    bool parsed = true;
-    if (!text.isEmpty()) {
-        std::vector<FirmwareEntry> entries;
-        parsed = ParseFirmwareEntries(text, entries, &cancelCheck_);
-        std::vector<std::pair<QString, bool>> found;  // series name, Checked
-        bool whole = true;
-        {
-            Lock guard(lock_);
-            SeriesIndex index(series_);
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
-                    whole = false;
-                    break;
-                }
-                const FirmwareEntry& entry = entries[i];
-                // The name becomes a path inside the storage folder; an empty one only means
-                // that the record cannot be downloaded.
-                if (!entry.Filename.isEmpty() && !IsPlainFileName(entry.Filename)) continue;
-                found.emplace_back(entry.Series,
-                                   index.Merge(entry.Series, RecordFromCatalogue(entry)));
-            }
-        }
-        const auto listeners = listeners_.Snapshot();
-        for (size_t i = 0; i < found.size(); ++i) {
+    return FinishCheck(text, CatalogueOutcome::NotFetched);
+}
+
+bool FirmwareManager::FinishCheck(QString text, CatalogueOutcome withoutText) {
+    const CatalogueOutcome outcome =
+        text.isEmpty() ? withoutText : MergeFetched(std::exchange(text, QString()));
+    EndCheck(outcome);
+    return outcome != CatalogueOutcome::NotACatalogue;
+}
+
+CatalogueOutcome FirmwareManager::MergeFetched(QString text) {
+    std::vector<FirmwareEntry> entries;
+    QString root;
+    const bool parsed = ParseFirmwareEntries(text, entries, &cancelCheck_, &root);
+    text = QString();
+    if (cancelCheck_) return CatalogueOutcome::Cancelled;
+    // A captive portal's page, a proxy's login or any other document read as a catalogue would
+    // be an empty one, and pruning on it would empty the library.
+    if (!parsed || root.compare(QLatin1StringView(CATALOGUE_ROOT), Qt::CaseInsensitive) != 0) {
+        Trace("RUVOzeverIriv - The firmware server did not answer with a firmware catalogue.\n");
+        return CatalogueOutcome::NotACatalogue;
+    }
+    std::vector<std::pair<QString, bool>> found;  // series name, Checked
+    bool whole = true;
+    {
+        Lock guard(lock_);
+        SeriesReshaped();
+        SeriesIndex index(series_);
+        for (size_t i = 0; i < entries.size(); ++i) {
             if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
                 whole = false;
                 break;
             }
-            for (CFirmwareView* listener : listeners)
-                listener->OnSeriesFound(found[i].first, found[i].second, 0);
+            const FirmwareEntry& entry = entries[i];
+            // The name becomes a path inside the storage folder; an empty one only means that
+            // the record cannot be downloaded.
+            if (!entry.Filename.isEmpty() && !IsPlainFileName(entry.Filename)) continue;
+            found.emplace_back(entry.Series, index.Merge(entry.Series, RecordFromCatalogue(entry)));
         }
-        // A cancelled merge has not seen the whole catalogue, so nothing may be pruned on it.
-        if (parsed && whole) PruneUnseen();
     }
-    EndCheck();
-    return parsed;
+    entries = {};
+    const auto listeners = listeners_.Snapshot();
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
+            whole = false;
+            break;
+        }
+        for (CFirmwareView* listener : listeners)
+            listener->OnSeriesFound(found[i].first, found[i].second, 0);
+    }
+    // A cancelled merge has not seen the whole catalogue, so nothing may be pruned on it.
+    if (!whole) return CatalogueOutcome::Cancelled;
+    // A server that lost its catalogue must not empty every library that asks it.
+    if (found.empty()) {
+        Trace("RUVOzeverIriv - The firmware catalogue lists no series; nothing is removed.\n");
+        return CatalogueOutcome::NoSeries;
+    }
+    PruneUnseen();
+    TraceMd5Conflicts();
+    return CatalogueOutcome::Merged;
 }
 
 bool FirmwareManager::MergeCatalogueEntry(const QString& seriesName, const FirmwareRecord& record) {
     Lock guard(lock_);
+    SeriesReshaped();
     return SeriesIndex(series_).Merge(seriesName, record);
 }
 
@@ -121,6 +147,7 @@ void FirmwareManager::PruneUnseen() {
             if (!s.Seen) removedSeries.append(s.Name);
         }
         std::erase_if(series_, [](const FirmwareSeries& s) { return !s.Seen; });
+        SeriesReshaped();
     }
     for (const QString& name : removedSeries)
         for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnSeriesRemoved(name);
@@ -149,7 +176,8 @@ void FirmwareManager::PruneUnseen() {
     }
 }
 
-void FirmwareManager::EndCheck() {
+void FirmwareManager::EndCheck(CatalogueOutcome outcome) {
+    lastOutcome_ = outcome;
     // The views judge each series on the report: the digests they need are taken here, on the
     // check thread.
     DigestStoredImages();

@@ -49,6 +49,7 @@ DownloadManager::~DownloadManager() {
         for (DownloadJob* job : runningJobs_)
             SetJobFlag(*job, &DownloadJob::Cancel, &DownloadItem::Cancel, true);
     }
+    pathReleased_.notify_all();
     workers_.WaitIdle();
 }
 
@@ -63,7 +64,10 @@ bool DownloadManager::AddDownload(const QString& series, const QString& model, c
                                   const QString& localPath, const QString& md5, int32_t size,
                                   int32_t jobBytes) {
     std::lock_guard guard(lock_);
-    if (completedPaths_.contains(localPath)) return false;
+    // An image verified against another MD5 is queued: its worker reports the conflict.
+    const auto completed = completedPaths_.constFind(localPath);
+    if (completed != completedPaths_.cend() && (completed->isEmpty() || SameMd5(*completed, md5)))
+        return false;
     // A running job that was cancelled is only winding down: a new request for its series is
     // queued behind it and starts when it has ended.
     if (std::any_of(runningJobs_.begin(), runningJobs_.end(), [&](const DownloadJob* job) {
@@ -137,12 +141,20 @@ void DownloadManager::RunDownloadJob(std::unique_ptr<DownloadJob> job) {
                            0, 100, !job->Cancel);
             continue;
         }
+        if (claim == Claim::Conflict) {
+            ReportItem(*job, *it, DL_MD5_CONFLICT);
+            continue;
+        }
         if (claim != Claim::Writer) continue;
         // Queued without a known digest (the file changed since it was last hashed): an image
-        // that is whole and right is taken as it is, without a transfer.
-        if (IsCompleteImage(it->LocalPath) && VerifyImage(it->LocalPath, it->MD5))
-            ReportProgress(job->Name, it->Model, it->HWVer, it->FWVer, it->LocalPath, DL_ITEM_DONE,
-                           0, 100, !job->Cancel);
+        // that is whole and right is taken as it is, without a transfer; one that is right for
+        // another record of the same file is kept rather than fetched over.
+        const bool whole = IsCompleteImage(it->LocalPath);
+        const auto digest = whole ? ImageDigest(it->LocalPath) : std::nullopt;
+        if (digest && SameMd5(*digest, it->MD5))
+            ReportItem(*job, *it, DL_ITEM_DONE);
+        else if (digest && KeptForAnotherMd5(*it, *digest))
+            ReportItem(*job, *it, DL_MD5_CONFLICT);
         else
             while (RunAttempt(*job, *it, laterBytes)) {
             }
@@ -160,12 +172,43 @@ DownloadManager::Claim DownloadManager::ClaimPath(const DownloadJob& job,
     std::unique_lock guard(lock_);
     // Another series downloading the same image: wait for it, then adopt what it verified or
     // take over the file if it did not get there.
-    while (writing_.contains(item.LocalPath) && !job.Cancel)
-        pathReleased_.wait_for(guard, std::chrono::milliseconds(RETRY_WAIT_STEP_MS));
+    // Woken by the writer's release and by every cancel.
+    ++waitingForImages_;
+    pathReleased_.wait(guard, [&] { return !writing_.contains(item.LocalPath) || job.Cancel; });
+    --waitingForImages_;
     if (job.Cancel) return Claim::Cancelled;
-    if (completedPaths_.contains(item.LocalPath)) return Claim::Verified;
+    const auto completed = completedPaths_.constFind(item.LocalPath);
+    if (completed != completedPaths_.cend())
+        return completed->isEmpty() || SameMd5(*completed, item.MD5) ? Claim::Verified
+                                                                     : Claim::Conflict;
     writing_.insert(item.LocalPath);
     return Claim::Writer;
+}
+
+void DownloadManager::ReportItem(const DownloadJob& job, const DownloadItem& item, int state) {
+    if (state == DL_ITEM_DONE) {
+        std::lock_guard guard(lock_);
+        completedPaths_.insert(item.LocalPath, item.MD5);
+    }
+    ReportProgress(job.Name, item.Model, item.HWVer, item.FWVer, item.LocalPath, state, 0, 100,
+                   !job.Cancel);
+}
+
+bool DownloadManager::KeptForAnotherMd5(const DownloadItem& item, const QString& digest) {
+    IDownloadClient* control = control_;
+    if (!control) return false;
+    const QStringList md5s = control->Md5sOfImage(item.LocalPath);
+    if (md5s.size() < 2) return false;
+    Trace("RUVOzeverIriv - Download firmware %s: the catalogue names this file with %lld "
+          "different MD5s.\n",
+          Utf8(item.LocalPath).constData(), static_cast<long long>(md5s.size()));
+    for (const QString& md5 : md5s) {
+        if (!SameMd5(md5, digest)) continue;
+        std::lock_guard guard(lock_);
+        completedPaths_.insert(item.LocalPath, md5);
+        return true;
+    }
+    return false;
 }
 
 void DownloadManager::ReleasePath(const QString& localPath) {
@@ -183,10 +226,7 @@ bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t l
         Trace("RUVOzeverIriv - Download firmware %s %s %s %d.\n", series.constData(),
               Utf8(item.Model).constData(), Utf8(item.HWVer).constData(), item.Size);
     };
-    const auto report = [&](int state) {
-        ReportProgress(job.Name, item.Model, item.HWVer, item.FWVer, item.LocalPath, state, 0, 100,
-                       !job.Cancel);
-    };
+    const auto report = [&](int state) { ReportItem(job, item, state); };
 
     header();
     item.ReceivedMd5.clear();
@@ -194,18 +234,24 @@ bool DownloadManager::RunAttempt(DownloadJob& job, DownloadItem& item, int32_t l
     header();
     bool failed = false;
     switch (result) {
-        case HTTP_OK:
+        case HTTP_OK: {
             Trace("RUVOzeverIriv - Download firmware %s success.\n", url.constData());
             // Hashed while it was written; read back only when the attempt did not write it.
-            if (item.ReceivedMd5.isEmpty() ? !VerifyImage(item.LocalPath, item.MD5)
-                                           : !SameMd5(item.ReceivedMd5, item.MD5)) {
+            const std::optional<QString> digest = item.ReceivedMd5.isEmpty()
+                                                      ? ImageDigest(item.LocalPath)
+                                                      : std::optional<QString>(item.ReceivedMd5);
+            if (!digest || !SameMd5(*digest, item.MD5)) {
                 Trace("RUVOzeverIriv - Download firmware %s check MD5 failure.\n", url.constData());
-                QFile::remove(item.LocalPath);
+                if (digest && KeptForAnotherMd5(item, *digest))
+                    report(DL_MD5_CONFLICT);
+                else
+                    QFile::remove(item.LocalPath);
             } else {
                 Trace("RUVOzeverIriv - Download firmware %s check MD5 success.\n", url.constData());
                 report(DL_ITEM_DONE);
             }
             return false;
+        }
         case HTTP_NAME_NOT_RESOLVED:
             Trace("RUVOzeverIriv - Download firmware %s NAME NOT RESOLVED.\n", url.constData());
             report(DL_NETWORK_ERROR);
@@ -253,7 +299,7 @@ void DownloadManager::ReportProgress(const QString& series, const QString& model
     if (state == DL_ITEM_DONE) {
         {
             std::lock_guard guard(lock_);
-            completedPaths_.append(localPath);
+            if (!completedPaths_.contains(localPath)) completedPaths_.insert(localPath, QString());
         }
         if (IDownloadClient* control = control_)
             control->OnItemDownloaded(series, model, hwVer, fwVer, localPath);
@@ -289,6 +335,7 @@ void DownloadManager::CancelSeries(const QString& series) {
             if (job->Name == series)
                 SetJobFlag(*job, &DownloadJob::Cancel, &DownloadItem::Cancel, true);
     }
+    pathReleased_.notify_all();  // a job waiting for another's image ends now
     const auto listeners = listeners_.Snapshot();
     if (removedQueued)
         for (CFirmwareView* listener : listeners)
@@ -311,6 +358,7 @@ void DownloadManager::CancelAll() {
         for (DownloadJob* job : runningJobs_)
             SetJobFlag(*job, &DownloadJob::Cancel, &DownloadItem::Cancel, true);
     }
+    pathReleased_.notify_all();
     const auto listeners = listeners_.Snapshot();
     for (const QString& name : dropped)
         for (CFirmwareView* listener : listeners)
@@ -351,13 +399,17 @@ void DownloadManager::SetSpaceAvailable(bool available) {
 
 void DownloadManager::AddCompletedPath(const QString& localPath) {
     std::lock_guard guard(lock_);
-    completedPaths_.append(localPath);
+    if (!completedPaths_.contains(localPath)) completedPaths_.insert(localPath, QString());
 }
 
 bool DownloadManager::VerifyImage(const QString& localPath, const QString& md5) {
-    std::lock_guard guard(md5Lock_);
-    const auto digest = ImageMd5(localPath);
+    const auto digest = ImageDigest(localPath);
     return digest && SameMd5(*digest, md5);
+}
+
+std::optional<QString> DownloadManager::ImageDigest(const QString& localPath) {
+    std::lock_guard guard(md5Lock_);
+    return ImageMd5(localPath);
 }
 
 int DownloadManager::RunningCount() const {
@@ -370,6 +422,11 @@ QStringList DownloadManager::RunningJobs() const {
     QStringList names;
     for (const DownloadJob* job : runningJobs_) names.append(job->Name);
     return names;
+}
+
+int DownloadManager::WaitingForImages() const {
+    std::lock_guard guard(lock_);
+    return waitingForImages_;
 }
 
 QStringList DownloadManager::QueuedJobs() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "firmware/ViewList.h"
@@ -29,6 +31,9 @@ public:
     virtual void OnItemDownloaded(const QString& series, const QString& model, const QString& hwVer,
                                   const QString& fwVer, const QString& localPath) = 0;
     virtual bool IsSeriesComplete(const QString& series) = 0;
+    // The distinct MD5s that the library's records give for the image at that path; more than
+    // one is a conflict, and the file may be right for a record of another series.
+    virtual QStringList Md5sOfImage(const QString& localPath) = 0;
 
 protected:
     ~IDownloadClient() = default;
@@ -68,15 +73,19 @@ public:
     void SetSpaceAvailable(bool available);
     void AddCompletedPath(const QString& localPath);
     bool VerifyImage(const QString& localPath, const QString& md5);
+    // MD5 of the image bytes of a file (after its prefix); none when it cannot be read.
+    std::optional<QString> ImageDigest(const QString& localPath);
 
     int RunningCount() const;
     // Names of the running jobs, in start order.
     QStringList RunningJobs() const;
     QStringList QueuedJobs() const;
+    // Workers waiting for an image that another series' worker is downloading.
+    int WaitingForImages() const;
 
 private:
     // How a worker may go on with an item whose file another worker may be writing.
-    enum class Claim { Writer, Verified, Cancelled };
+    enum class Claim { Writer, Verified, Conflict, Cancelled };
 
     void StartQueuedLocked();
     bool IsRunningLocked(const QString& series) const;
@@ -89,12 +98,18 @@ private:
     // One attempt at an item; true when the item must be tried again.
     bool RunAttempt(DownloadJob& job, DownloadItem& item, int32_t laterBytes);
     void WaitBeforeNext(const DownloadJob& job);
+    void ReportItem(const DownloadJob& job, const DownloadItem& item, int state);
+    // An image the catalogue names with other MD5s too: true when the file at the item's path is
+    // whole and right for one of them, and then kept (and known as verified for that MD5).
+    bool KeptForAnotherMd5(const DownloadItem& item, const QString& digest);
 
     int runningCount_ = 0;
     std::vector<DownloadJob*> runningJobs_;
     std::deque<std::unique_ptr<DownloadJob>> queue_;
-    QStringList completedPaths_;
+    // Verified images of this run, with the MD5 each was verified against.
+    QHash<QString, QString> completedPaths_;
     QSet<QString> writing_;  // local paths a worker is downloading into
+    int waitingForImages_ = 0;
     std::condition_variable pathReleased_;
     std::vector<std::pair<QString, std::function<void()>>> endWaiters_;
     ViewList listeners_;

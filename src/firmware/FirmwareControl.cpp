@@ -1,6 +1,7 @@
 #include "firmware/FirmwareControl.h"
 
-#include <algorithm>
+#include <QFileInfo>
+#include <QSet>
 
 #include "firmware/FirmwareManager.h"
 #include "firmware/FirmwareView.h"
@@ -60,14 +61,13 @@ void FirmwareControl::AddSelection(const QString& series) {
 
 void FirmwareControl::DownloadSelected() {
     if (!downloads_ || !firmware_) return;
-    std::vector<QString> selection;
+    QSet<QString> selection;
     {
         std::lock_guard guard(lock_);
-        selection = selection_;
+        selection = QSet<QString>(selection_.begin(), selection_.end());
     }
     for (const FirmwareSeries& series : firmware_->Series())
-        if (std::find(selection.begin(), selection.end(), series.Name) != selection.end())
-            RequestSeries(series.Name);
+        if (selection.contains(series.Name)) RequestSeries(series.Name);
     downloads_->StartQueued();
 }
 
@@ -112,6 +112,10 @@ void FirmwareControl::OnItemDownloaded(const QString& series, const QString& mod
 
 bool FirmwareControl::IsSeriesComplete(const QString& series) {
     return firmware_ && firmware_->IsSeriesComplete(series);
+}
+
+QStringList FirmwareControl::Md5sOfImage(const QString& localPath) {
+    return firmware_ ? firmware_->Md5sOfImage(QFileInfo(localPath).fileName()) : QStringList();
 }
 
 void FirmwareControl::StartDiskMonitor() {

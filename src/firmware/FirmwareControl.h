@@ -50,6 +50,7 @@ public:
     void OnItemDownloaded(const QString& series, const QString& model, const QString& hwVer,
                           const QString& fwVer, const QString& localPath) override;
     bool IsSeriesComplete(const QString& series) override;
+    QStringList Md5sOfImage(const QString& localPath) override;
 
     // Sets Monitoring and starts RunDiskMonitor on its own thread.
     void StartDiskMonitor();

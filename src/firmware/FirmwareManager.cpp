@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <set>
 
 #include "firmware/FirmwareView.h"
 #include "firmware/FirmwareXml.h"
@@ -17,6 +17,7 @@
 #include "platform/Connectivity.h"
 #include "platform/DecimalText.h"
 #include "platform/MessagePump.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -53,9 +54,15 @@ std::vector<FirmwareSeries> FirmwareManager::Series() const {
 }
 
 FirmwareSeries* FirmwareManager::FindSeries(const QString& name) {
-    auto it = std::find_if(series_.begin(), series_.end(),
-                           [&](const FirmwareSeries& s) { return s.Name == name; });
-    return it == series_.end() ? nullptr : &*it;
+    if (!byNameValid_) {
+        byName_.clear();
+        byName_.reserve(static_cast<qsizetype>(series_.size()));
+        for (size_t i = 0; i < series_.size(); ++i)
+            if (!byName_.contains(series_[i].Name)) byName_.insert(series_[i].Name, i);
+        byNameValid_ = true;
+    }
+    const auto found = byName_.constFind(name);
+    return found == byName_.cend() ? nullptr : &series_[*found];
 }
 
 const FirmwareSeries* FirmwareManager::FindSeries(const QString& name) const {
@@ -102,6 +109,7 @@ bool FirmwareManager::LoadStore() {
                 if (!known) series->Records.push_back(record);
             } else {
                 series_.push_back(FirmwareSeries{entry.Series, {record}, checked, false});
+                if (byNameValid_) byName_.insert(entry.Series, series_.size() - 1);
             }
         }
         for (CFirmwareView* listener : listeners_.Snapshot())
@@ -113,6 +121,7 @@ bool FirmwareManager::LoadStore() {
 }
 
 bool FirmwareManager::SaveStore() {
+    if (readOnly_) return false;
     // The snapshot is taken under the library's lock, the file written without it: the sync
     // takes long, and other threads go on asking the library meanwhile.
     std::lock_guard writing(writeLock_);
@@ -199,8 +208,11 @@ bool FirmwareManager::NeedsDownloadOf(const std::function<FirmwareRecord*()>& lo
     FirmwareRecord* r = locate();
     // Dropped only if the record still names what was judged.
     if (r && r->StoredFilename == storedName && r->StoredMD5 == storedMd5) {
-        QFile::remove(path);
-        digests_.Forget(path);
+        // A file that the catalogue names with two MD5s stays when it is right for the other.
+        if (!md5 || !Md5sOfImage(storedName).contains(md5->toLower())) {
+            QFile::remove(path);
+            digests_.Forget(path);
+        }
         r->StoredMD5.clear();
         r->StoredFilename.clear();
     }
@@ -248,18 +260,23 @@ bool FirmwareManager::GetStoredPath(const QString& series, int index, QString& p
 
 void FirmwareManager::SetSeriesChecked(const QString& series, bool checked) {
     Lock guard(lock_);
-    for (FirmwareSeries& s : series_)
-        if (s.Name == series) s.Checked = checked;
+    if (FirmwareSeries* s = FindSeries(series)) s->Checked = checked;
 }
 
 int32_t FirmwareManager::GetSeriesDownloadSize(const QString& series) const {
     Lock guard(lock_);
-    std::set<QString> counted;
+    const FirmwareSeries* s = FindSeries(series);
+    if (!s) return 0;
     int64_t total = 0;
-    for (const FirmwareSeries& s : series_) {
-        if (s.Name != series) continue;
-        for (const FirmwareRecord& r : s.Records)
-            if (counted.insert(r.LatestFilename).second) total += r.Size;
+    if (s->Records.size() == 1) {
+        total = s->Records.front().Size;
+    } else {
+        QSet<QString> counted;
+        for (const FirmwareRecord& r : s->Records)
+            if (!counted.contains(r.LatestFilename)) {
+                counted.insert(r.LatestFilename);
+                total += r.Size;
+            }
     }
     // Catalogue sizes are untrusted; the sum is kept inside the 32-bit job size.
     return static_cast<int32_t>(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
@@ -295,22 +312,29 @@ void FirmwareManager::DeleteUnusedImage(const QString& fileName) {
     if (QFileInfo(path).isFile()) QFile::remove(path);
 }
 
-void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QString& /*model*/,
-                                          const QString& /*hwVer*/,
-                                          const QString& /*latestFwVer*/,
+void FirmwareManager::OnDownloadCompleted(const QString& series, const QString& model,
+                                          const QString& hwVer, const QString& latestFwVer,
                                           const QString& downloadedPath) {
-    // The image belongs to every record that names its file, whatever product it was fetched
-    // for: records may differ only in their product name and still name other files.
+    // The image belongs to every record that names its file with the MD5 it was verified
+    // against, whatever product it was fetched for: records may differ only in their product
+    // name and still name other files. A record that names the file with another MD5 is not
+    // credited: the file cannot be right for it.
     const QFileInfo downloaded(downloadedPath);
     const QString name = downloaded.fileName();
     QString verifiedMd5;  // what the download checked the image against
     {
         Lock guard(lock_);
+        if (const FirmwareSeries* fetched = FindSeries(series))
+            for (const FirmwareRecord& r : fetched->Records)
+                if (r.Model == model && r.HWVer == hwVer && r.LatestFWVer == latestFwVer &&
+                    r.LatestFilename == name)
+                    verifiedMd5 = r.LatestMD5;
         QStringList oldImages;
         bool credited = false;
         for (FirmwareSeries& s : series_) {
             for (FirmwareRecord& r : s.Records) {
                 if (r.LatestFilename != name) continue;
+                if (!verifiedMd5.isEmpty() && !SameMd5(r.LatestMD5, verifiedMd5)) continue;
                 if (!r.StoredFilename.isEmpty() && r.StoredFilename != r.LatestFilename)
                     oldImages.append(r.StoredFilename);
                 r.StoredFWVer = r.LatestFWVer;
@@ -333,6 +357,40 @@ void FirmwareManager::OnDownloadCompleted(const QString& /*series*/, const QStri
         QFile::copy(downloadedPath, target);
     }
     if (!verifiedMd5.isEmpty()) digests_.Remember(target, verifiedMd5);
+}
+
+QStringList FirmwareManager::Md5sOfImage(const QString& fileName) const {
+    Lock guard(lock_);
+    QStringList md5s;
+    for (const FirmwareSeries& s : series_)
+        for (const FirmwareRecord& r : s.Records)
+            if (r.LatestFilename == fileName && !md5s.contains(r.LatestMD5.toLower()))
+                md5s.append(r.LatestMD5.toLower());
+    return md5s;
+}
+
+void FirmwareManager::TraceMd5Conflicts() const {
+    Lock guard(lock_);
+    QHash<QString, std::pair<const FirmwareSeries*, const FirmwareRecord*>> firstOfFile;
+    QSet<QString> traced;
+    for (const FirmwareSeries& s : series_) {
+        for (const FirmwareRecord& r : s.Records) {
+            if (r.LatestFilename.isEmpty()) continue;
+            const auto first = firstOfFile.constFind(r.LatestFilename);
+            if (first == firstOfFile.cend()) {
+                firstOfFile.insert(r.LatestFilename, {&s, &r});
+            } else if (!SameMd5(first->second->LatestMD5, r.LatestMD5) &&
+                       !traced.contains(r.LatestFilename)) {
+                traced.insert(r.LatestFilename);
+                Trace("RUVOzeverIriv - Firmware file %s is named with MD5 %s (series %s) and %s "
+                      "(series %s); it cannot match both.\n",
+                      r.LatestFilename.toUtf8().constData(),
+                      first->second->LatestMD5.toUtf8().constData(),
+                      first->first->Name.toUtf8().constData(), r.LatestMD5.toUtf8().constData(),
+                      s.Name.toUtf8().constData());
+            }
+        }
+    }
 }
 
 bool FirmwareManager::FindFirmwareForCamera(const QString& model, const QString& hwVer,

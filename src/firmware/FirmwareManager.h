@@ -32,6 +32,18 @@ struct FirmwareDownloadInfo {
     int32_t Size = 0;
 };
 
+// How the last catalogue check of a library ended.
+enum class CatalogueOutcome {
+    NotChecked,     // no check has ended yet
+    Merged,         // a catalogue was merged and pruned
+    NoSeries,       // a catalogue that lists no series: nothing was pruned
+    NotACatalogue,  // the server answered with something else (a web page, another XML, a
+                    // truncated text): nothing was merged or pruned
+    NotFetched,     // the fetch failed
+    Offline,        // the check did not contact the server
+    Cancelled,      // cancelled before its end: nothing was pruned
+};
+
 // The local firmware library: the series and records mirrored in "firmware.xml" and the images
 // in the storage folder. Every operation is thread-safe; listeners are called without the lock.
 class FirmwareManager {
@@ -40,6 +52,8 @@ public:
     static constexpr const char* CATALOGUE_PATH = "/Firmware_V2.xml";
     // How long a requested save waits for the rest of its burst.
     static constexpr int SAVE_GATHER_MS = 200;
+    // The document element of the catalogue (any letter case), as of the store file.
+    static constexpr const char* CATALOGUE_ROOT = "Firmwares";
 
     FirmwareManager(QString storageFolder, QString serverUrl, IConnectivity& connectivity,
                     IFirmwareTransport& transport);
@@ -74,6 +88,9 @@ public:
     // Returns once the saves requested so far are written (not on the window's thread).
     void WaitForSaves() { saves_.Flush(); }
     uint64_t SavesWritten() const { return saves_.Runs(); }
+    // A library opened only to be read (by a program that does not hold the storage folder's
+    // writer lock) never writes the store file.
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     int GetRecordCount(const QString& series) const;
     bool GetDownloadInfo(const QString& series, int index, FirmwareDownloadInfo& info) const;
@@ -99,6 +116,9 @@ public:
                             const QString& latestFwVer, QString& filename) const;
     void OnDownloadCompleted(const QString& series, const QString& model, const QString& hwVer,
                              const QString& latestFwVer, const QString& downloadedPath);
+    // The distinct MD5s (lowercase) that the records give for their latest image of that file
+    // name, in record order.
+    QStringList Md5sOfImage(const QString& fileName) const;
     bool FindFirmwareForCamera(const QString& model, const QString& hwVer,
                                const QString& productName, QStringList& versions,
                                QStringList& paths) const;
@@ -108,7 +128,9 @@ public:
     // Ends a running check soon (within a fraction of a second of merging): what was merged so
     // far stays, nothing is pruned, and the check ends as usual.
     void CancelCheck();
+    // False, with nothing changed, when the text is not a whole catalogue.
     bool MergeCatalogue(const QString& text);
+    CatalogueOutcome LastCatalogueOutcome() const { return lastOutcome_; }
     bool MergeCatalogueEntry(const QString& seriesName, const FirmwareRecord& record);
 
 private:
@@ -116,9 +138,13 @@ private:
 
     void RunCatalogueCheck();
     void RunOfflineCheck();
+    // Merges a fetched catalogue; `withoutText` is the outcome of a check that got none.
+    // By value: the text is let go once parsed, before the merge needs its memory.
+    bool FinishCheck(QString text, CatalogueOutcome withoutText);
+    CatalogueOutcome MergeFetched(QString text);
     // Prune, adopt and delete after the entries of a catalogue have been merged.
     void PruneUnseen();
-    void EndCheck();
+    void EndCheck(CatalogueOutcome outcome);
     // Takes the digest of every whole stored image that has none for its present state; judging
     // (and dropping a wrong image) is left to the questions, which then need not hash.
     void DigestStoredImages();
@@ -127,14 +153,22 @@ private:
     bool NeedsDownloadOf(const std::function<FirmwareRecord*()>& locate, Hashing hashing);
     bool IsComplete(const FirmwareSeries& series) const;
 
+    // The first series of that name, through an index by name that is rebuilt after the list
+    // changed shape (SeriesReshaped): lookups per series stay constant-time in a large library.
     FirmwareSeries* FindSeries(const QString& name);
     const FirmwareSeries* FindSeries(const QString& name) const;
     const FirmwareRecord* FindRecord(const QString& series, int index) const;
+    void SeriesReshaped() { byNameValid_ = false; }
     QString PathOf(const QString& fileName) const;
     bool StoredByAnyRecord(const QString& fileName) const;
+    // Traces every file that the records name with more than one MD5.
+    void TraceMd5Conflicts() const;
     void DeleteUnusedImage(const QString& fileName);
 
     std::vector<FirmwareSeries> series_;
+    // Names are unique in the list: the load and the merge add to a series of the same name.
+    QHash<QString, size_t> byName_;
+    bool byNameValid_ = false;
     mutable std::recursive_mutex lock_;
     std::mutex writeLock_;  // one writer of the store file at a time, in snapshot order
     ViewList listeners_;
@@ -144,6 +178,8 @@ private:
     const QString serverUrl_;
     std::atomic<bool> checkComplete_{false};
     std::atomic<bool> cancelCheck_{false};
+    std::atomic<bool> readOnly_{false};
+    std::atomic<CatalogueOutcome> lastOutcome_{CatalogueOutcome::NotChecked};
     IConnectivity& connectivity_;
     IFirmwareTransport& transport_;
     MessagePumpHook messagePump_;

@@ -68,7 +68,7 @@ QString EscapeAttribute(const QString& value) {
 constexpr size_t CANCEL_STRIDE = 1024;
 
 bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
-                  const std::atomic<bool>* cancel = nullptr) {
+                  const std::atomic<bool>* cancel = nullptr, QString* rootName = nullptr) {
     std::vector<FirmwareEntry> found;
     int depth = 0;
     bool sawRoot = false;
@@ -77,6 +77,7 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
+            if (!sawRoot && rootName) *rootName = reader.qualifiedName().toString();
             sawRoot = true;
             if (depth == 2 &&
                 reader.qualifiedName().contains(QLatin1StringView("firmware"), Qt::CaseInsensitive))
@@ -94,9 +95,9 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
 }  // namespace
 
 bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, QString* rootName) {
     QXmlStreamReader reader(text);
-    return ParseEntries(reader, entries, cancel);
+    return ParseEntries(reader, entries, cancel, rootName);
 }
 
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries) {
@@ -108,6 +109,9 @@ QByteArray FormatStore(const std::vector<FirmwareSeries>& series) {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n");
     for (const FirmwareSeries& s : series) {
         for (const FirmwareRecord& r : s.Records) {
+            // A record without an image reads back as nothing; its line would only be a stale
+            // trace of a download that did not end.
+            if (r.StoredFilename.isEmpty()) continue;
             text += QStringLiteral(
                         "<Firmware Series=\"%1\" Checked=\"%2\" ProductName=\"%3\" Model=\"%4\" "
                         "HWVer=\"%5\" FWVer=\"%6\" Filename=\"%7\" MD5=\"%8\" Size=\"%9\"/>\r\n")

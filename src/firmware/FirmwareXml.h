@@ -27,13 +27,14 @@ struct FirmwareEntry {
 // has no document element. External entities are never resolved.
 // The text form is used for the catalogue (already decoded), the byte form for the store file
 // (its encoding declaration applies).
-// A set `cancel` flag ends the parse early with false.
+// A set `cancel` flag ends the parse early with false. `rootName`, when given, receives the name
+// of the document element.
 bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr, QString* rootName = nullptr);
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries);
 
-// The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record, attribute
-// values escaped, "</Firmwares>" without a line end.
+// The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record that holds
+// an image, attribute values escaped, "</Firmwares>" without a line end.
 QByteArray FormatStore(const std::vector<FirmwareSeries>& series);
 
 // The "Size" attribute: the value of its leading decimal digits, 0 when it has none (so "-1" and

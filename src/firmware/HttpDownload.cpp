@@ -46,6 +46,7 @@ void CHTTPDownload::OnAnswer(long status, uint32_t requestedOffset, int64_t cont
     // A server that ignores the Range sends the whole body with 200: the file starts over.
     startOver_ = requestedOffset != 0 && status == 200;
     answeredLength_ = contentLength;
+    requestedOffset_ = startOver_ ? 0 : requestedOffset;
     if (requestedOffset != 0 && status == 416 && !resumeTarget_.isEmpty()) {
         Trace("RUVOzeverIriv - Download firmware %s cannot be resumed; starting over.\n",
               resumeTarget_.toUtf8().constData());
@@ -76,14 +77,17 @@ bool CHTTPDownload::OpenForResume() {
     return file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
+int64_t CHTTPDownload::CatalogueBound() const {
+    if (!item || item->Size <= 0) return -1;
+    return int64_t{item->Size} + kPrefixBytes + kSizeSlackBytes;
+}
+
 bool CHTTPDownload::OpenFresh(uint32_t contentLength) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     lengthKnown_ = answeredLength_ >= 0;
-    const int64_t catalogueSize = item ? std::max<int32_t>(item->Size, 0) : 0;
-    limit_ = lengthKnown_ ? int64_t{contentLength}
-                          : std::min<int64_t>(2 * catalogueSize + kUnannouncedSlackBytes,
-                                              std::numeric_limits<uint32_t>::max());
+    const int64_t bound = CatalogueBound();
+    limit_ = lengthKnown_ ? int64_t{contentLength} : bound >= 0 ? bound : kUnsizedLimitBytes;
     bodyBytes_ = 0;
     return WriteLengthPrefix(file_, lengthKnown_ ? contentLength : 0);
 }
@@ -95,14 +99,26 @@ void CHTTPDownload::Begin(const QString& target, uint32_t contentLength) {
     receivedMd5_.clear();
     refusal_ = 0;
     lengthKnown_ = true;
-    if (answeredLength_ > int64_t{std::numeric_limits<uint32_t>::max()}) {
-        refusal_ = HTTP_FAILED;  // longer than an image file can announce
+    const bool resume = file_.exists() && !startOver_;
+    const int64_t bound = CatalogueBound();
+    // Refused before a byte is written; a part on disk that this answer would continue is no
+    // part worth resuming either.
+    if (answeredLength_ > int64_t{std::numeric_limits<uint32_t>::max()} ||
+        (bound >= 0 && answeredLength_ >= 0 &&
+         int64_t{resume ? requestedOffset_ : 0} + answeredLength_ > bound)) {
+        Trace("RUVOzeverIriv - Download firmware %s announces %lld bytes, more than its catalogue "
+              "size %d.\n",
+              target.toUtf8().constData(), static_cast<long long>(answeredLength_),
+              item ? item->Size : 0);
+        refusal_ = HTTP_FAILED;
+        if (resume) QFile::remove(target);
         return;
     }
-    const bool resume = file_.exists() && !startOver_;
     if (!(resume ? OpenForResume() : OpenFresh(contentLength)))
         Refuse(file_.error() == QFileDevice::ResourceError ? HTTP_STOPPED : HTTP_WRITE_FAILED,
                "cannot be written");
+    else if (bound >= 0)
+        limit_ = std::min(limit_, bound);
 }
 
 void CHTTPDownload::Write(const char* data, int32_t length) {
@@ -169,10 +185,13 @@ bool CHTTPDownload::OnStart() {
 void CHTTPDownload::OnProgress(int32_t chunkBytes, int32_t remainingBytes) {
     // The last chunk of the job's last image: the worker reports the outcome itself.
     if (remainingBytes == 0 && LaterBytes <= 0) return;
-    // A body longer than announced makes the remaining count negative; it never counts as more
-    // than done.
-    const auto jobRemaining =
-        static_cast<uint32_t>(std::max<int64_t>(int64_t{remainingBytes} + LaterBytes, 0));
+    // Without a Content-Length the remaining count is negative: the catalogue size tells what is
+    // left, and an image still arriving is never done.
+    const int64_t imageRemaining =
+        remainingBytes >= 0 ? int64_t{remainingBytes}
+                            : std::max<int64_t>((item ? int64_t{item->Size} : 0) - bodyBytes_, 1);
+    const auto jobRemaining = static_cast<uint32_t>(std::clamp<int64_t>(
+        imageRemaining + LaterBytes, 0, std::numeric_limits<uint32_t>::max()));
     bytesSinceReport_ += static_cast<uint32_t>(chunkBytes);
 
     const uint32_t now = TickCount();
@@ -197,6 +216,8 @@ void CHTTPDownload::OnProgress(int32_t chunkBytes, int32_t remainingBytes) {
         percent = std::min<uint32_t>(
             100, static_cast<uint32_t>(static_cast<float>(static_cast<double>(done) * 100.0 /
                                                           static_cast<double>(JobBytes))));
+        // Single precision rounds 99.99... up: 100 % is for the last byte only.
+        if (jobRemaining > 0) percent = std::min<uint32_t>(percent, 99);
     }
 
     if (item && item->Owner) {

@@ -48,9 +48,11 @@ public:
     // with the whole announced image; empty otherwise.
     QString ReceivedMd5() const { return receivedMd5_; }
 
-    // Without a Content-Length the body may run up to twice the catalogue size plus this much:
-    // catalogues state sizes loosely, an endless body must still end.
-    static constexpr int64_t kUnannouncedSlackBytes = 16 * 1024 * 1024;
+    // An image may run this far past its catalogue size (and its 4-byte prefix): a larger
+    // Content-Length is refused before anything is written, a body that runs past it is stopped
+    // and dropped. Without a catalogue size, an unannounced body ends at kUnsizedLimitBytes.
+    static constexpr int64_t kSizeSlackBytes = 64 * 1024;
+    static constexpr int64_t kUnsizedLimitBytes = 16 * 1024 * 1024;
 
     DownloadItem* item = nullptr;  // not owned
     QString name;                  // series name of the job
@@ -61,6 +63,8 @@ private:
     uint32_t TickCount() const;
     bool OpenForResume();
     bool OpenFresh(uint32_t contentLength);
+    // The most image bytes the catalogue lets this image have; -1 without a catalogue size.
+    int64_t CatalogueBound() const;
     // Ends the transfer with `result`; `deleteFile` drops what was written.
     void Refuse(int result, const char* what, bool deleteFile = false);
 
@@ -70,6 +74,7 @@ private:
     QCryptographicHash hash_{QCryptographicHash::Md5};
     QString receivedMd5_;
     int64_t answeredLength_ = -1;  // Content-Length of the answer, -1: none
+    uint32_t requestedOffset_ = 0;  // the Range the request asked for
     int64_t bodyBytes_ = 0;        // image bytes in the file
     int64_t limit_ = 0;            // most image bytes the file may hold
     bool lengthKnown_ = true;      // false: the prefix is written when the body has ended

@@ -11,7 +11,7 @@ HttpFirmwareTransport::HttpFirmwareTransport(IClock& clock, QString caBundle, in
     : clock_(clock), caBundle_(std::move(caBundle)), timeoutMs_(timeoutMs) {}
 
 int HttpFirmwareTransport::FetchCatalogue(const QString& url, QString& text) {
-    CHTTPBase sink;
+    CHTTPBase sink(CATALOGUE_MAX_BYTES);
     QString body;
     const int result = HttpFetch(timeoutMs_, sink, QString(), QString(), url, body, true, false, caBundle_);
     if (result == 0) text = body;

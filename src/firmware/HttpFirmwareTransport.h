@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "firmware/FirmwareTransport.h"
 
@@ -11,6 +12,8 @@ class IClock;
 class HttpFirmwareTransport : public IFirmwareTransport {
 public:
     static constexpr int TIMEOUT_MS = 30000;
+    // A catalogue of 200,000 series is about 29 MB; more than this is refused (HTTP_FAILED).
+    static constexpr int64_t CATALOGUE_MAX_BYTES = 48 * 1024 * 1024;
 
     // The clock times the file sink's progress reports; `caBundle` is the PEM file the server is
     // verified against (empty: the system's trust store); tests shorten the time-out.

@@ -20,15 +20,35 @@ SeriesIndex::RecordKeys& SeriesIndex::KeysOf(size_t seriesIndex) {
     return keys;
 }
 
+void SeriesIndex::Refresh(FirmwareRecord& existing, const FirmwareRecord& record) {
+    existing.LatestMD5 = record.LatestMD5;
+    existing.LatestFilename = record.LatestFilename;
+    existing.Size = record.Size;
+    existing.Seen = true;
+}
+
 bool SeriesIndex::Merge(const QString& seriesName, const FirmwareRecord& record) {
-    const QString key = KeyOf(record);
     auto named = byName_.find(seriesName);
     if (named == byName_.end()) {
         series_.push_back(FirmwareSeries{seriesName, {}, false, false});
         named = byName_.insert(seriesName, {series_.size() - 1});
     }
+    QString key;  // made when a series is large enough to be keyed
     for (const size_t s : *named) {
         FirmwareSeries& series = series_[s];
+        if (series.Records.size() < KEYED_FROM_RECORDS && !recordKeys_.contains(s)) {
+            bool same = false;
+            for (FirmwareRecord& existing : series.Records) {
+                if (existing.Model == record.Model && existing.ProductName == record.ProductName &&
+                    existing.HWVer == record.HWVer && existing.LatestFWVer == record.LatestFWVer) {
+                    Refresh(existing, record);
+                    same = true;
+                }
+            }
+            if (!same) series.Records.push_back(record);
+            continue;
+        }
+        if (key.isNull()) key = KeyOf(record);
         RecordKeys& keys = KeysOf(s);
         auto same = keys.find(key);
         if (same == keys.end()) {
@@ -36,13 +56,7 @@ bool SeriesIndex::Merge(const QString& seriesName, const FirmwareRecord& record)
             keys[key].push_back(series.Records.size() - 1);
             continue;
         }
-        for (const size_t r : *same) {
-            FirmwareRecord& existing = series.Records[r];
-            existing.LatestMD5 = record.LatestMD5;
-            existing.LatestFilename = record.LatestFilename;
-            existing.Size = record.Size;
-            existing.Seen = true;
-        }
+        for (const size_t r : *same) Refresh(series.Records[r], record);
     }
     FirmwareSeries& first = series_[named->front()];
     first.Seen = true;

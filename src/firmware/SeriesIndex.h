@@ -21,8 +21,12 @@ public:
 
 private:
     using RecordKeys = QHash<QString, std::vector<size_t>>;
+    // A series with fewer records is searched record by record: a key table per series would
+    // cost more memory than a large catalogue of small series can afford.
+    static constexpr size_t KEYED_FROM_RECORDS = 16;
     static QString KeyOf(const FirmwareRecord& record);
     RecordKeys& KeysOf(size_t seriesIndex);
+    static void Refresh(FirmwareRecord& existing, const FirmwareRecord& record);
 
     std::vector<FirmwareSeries>& series_;
     QHash<QString, std::vector<size_t>> byName_;  // series indices per name, in list order

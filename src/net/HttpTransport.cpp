@@ -18,6 +18,7 @@
 #include "net/ConnectionLimiter.h"
 #include "net/DigestAuthorization.h"
 #include "net/HttpRequests.h"
+#include "net/LocalAddresses.h"
 #include "net/ResultCodes.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct Exchange {
     curl_off_t downloaded = 0;
     curl_off_t uploaded = 0;
     int connections = 0;
-    bool firstOnLoopback = false;
+    bool firstOnThisMachine = false;
     QByteArray firstAddress;
     bool refusedOtherAddress = false;
 
@@ -124,34 +125,18 @@ int OnTransferInfo(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, cu
     return 0;
 }
 
-// 127.0.0.0/8, ::1, their IPv4-mapped form, and the unspecified addresses (which reach this
-// machine too).
-bool IsLoopbackAddress(const char* ip) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, ip, &v4) == 1) {
-        const uint32_t host = ntohl(v4.s_addr);
-        return (host >> 24) == 127 || host == 0;
-    }
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, ip, &v6) != 1) return false;
-    if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && (v6.s6_addr[12] == 127 || (v6.s6_addr[12] == 0 &&
-                                                                     v6.s6_addr[13] == 0 &&
-                                                                     v6.s6_addr[14] == 0 &&
-                                                                     v6.s6_addr[15] == 0));
-}
-
 // Before each new connection: a server that is not on this machine cannot send the request to
-// a service on it (a redirect to 127.0.0.1:22, or a name that resolves there after the first
-// hop). A server that is itself on this machine keeps its redirects.
+// a service on it (a redirect to 127.0.0.1:22 or to the machine's own LAN address, or a name
+// that resolves there after the first hop). A server that is itself on this machine keeps its
+// redirects.
 int OnConnected(void* user, char* primaryIp, char*, int, int) {
     Exchange& exchange = ExchangeOf(user);
-    const bool loopback = IsLoopbackAddress(primaryIp);
     if (exchange.connections++ == 0) {
-        exchange.firstOnLoopback = loopback;
+        exchange.firstOnThisMachine = IsAddressOfThisMachine(primaryIp);
         return CURL_PREREQFUNC_OK;
     }
-    return loopback && !exchange.firstOnLoopback ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    if (exchange.firstOnThisMachine) return CURL_PREREQFUNC_OK;
+    return IsAddressOfThisMachine(primaryIp) ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 // The IP bytes of a socket address, without its port; empty for a family other than IPv4/IPv6.

@@ -15,7 +15,8 @@
 // host:port) for the whole exchange. Fixed safety rules, not options:
 // - only http and https, also after redirects (a verified https request is only redirected to
 //   https, so it stays verified); at most 10 redirects; a server that is not on this machine
-//   cannot lead the request to a loopback address (the call fails with HTTP_FAILED);
+//   cannot lead the request to an address of this machine, loopback or any of its interfaces
+//   (the call fails with HTTP_FAILED);
 // - a request with `stayOnFirstAddress` (every camera request) connects only to the address of
 //   its first connection: a redirect to another address fails the call with HTTP_FAILED before
 //   any socket to that address exists, so neither credentials nor a body can reach it; a

@@ -10,6 +10,7 @@
 #include "app/CameraCredentialStore.h"
 #include "app/FrontEndClock.h"
 #include "app/FrontEndStart.h"
+#include "app/LibraryNotices.h"
 #include "app/ProcessStart.h"
 #include "app/ServerNotice.h"
 #include "app/Settings.h"
@@ -19,7 +20,9 @@
 #include "platform/Connectivity.h"
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
+#include "platform/StorageFolderLock.h"
 #include "platform/Trace.h"
+#include "ui/window/LibraryWait.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SystemLanguage.h"
 #include "ui/window/TerminationSignal.h"
@@ -64,41 +67,51 @@ int main(int argc, char* argv[]) {
     if (environment.startedAtLogon && !environment.trayAvailable)
         environment.startedAtLogon = false;
 
-    MainWindow window(environment);
-    QObject::connect(&window, &MainWindow::exitFinished, &app, &QApplication::quit);
-    // The end of the desktop session and SIGTERM take the one exit path, so the library is saved
-    // and no upload is cut short; neither opens a box.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager& session) {
-                         window.SessionEnding([&session] {
-                             if (!session.allowsInteraction()) return false;
-                             session.cancel();
-                             session.release();
-                             return true;
+    // One writer per storage folder: the window holds the lock for its whole run; while another
+    // program writes the library, the window waits for it without holding up its thread.
+    StorageFolderLock libraryLock(storage);
+    std::unique_ptr<MainWindow> window;
+    const int languageId = environment.controller.LanguageId;
+    StartWhenLibraryFree(
+        libraryLock, [languageId](long long pid) { return LibraryInUseNotice(languageId, pid); },
+        [&] {
+        window = std::make_unique<MainWindow>(environment);
+        QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QApplication::quit);
+        // The end of the desktop session and SIGTERM take the one exit path, so the library is
+        // saved and no upload is cut short; neither opens a box.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                         [&window](QSessionManager& session) {
+                             window->SessionEnding([&session] {
+                                 if (!session.allowsInteraction()) return false;
+                                 session.cancel();
+                                 session.release();
+                                 return true;
+                             });
                          });
-                     });
-    OnTerminationSignal([&window] { window.ExitRequest(ExitOrigin::SIGNAL); });
-    if (start.startedAtLogon && !QSystemTrayIcon::isSystemTrayAvailable())
-        window.showMinimized();
-    else
-        window.show();
-    // The window and tray first: the stored camera password follows once the credential store
-    // answers (a locked keyring may take long), or the factory one stays after the time-out.
-    CameraCredentialStore(settings).LoadAsync(
-        &window, CameraCredentialStore::READ_TIMEOUT_MS,
-        [&window](const CameraCredentials& credentials) {
-            window.M().SetDefaultCredentials(credentials);
+        OnTerminationSignal([&window] { window->ExitRequest(ExitOrigin::SIGNAL); });
+        if (start.startedAtLogon && !QSystemTrayIcon::isSystemTrayAvailable())
+            window->showMinimized();
+        else
+            window->show();
+        // The window and tray first: the stored camera password follows once the credential
+        // store answers (a locked keyring may take long), or the factory one stays after the
+        // time-out.
+        CameraCredentialStore(settings).LoadAsync(
+            window.get(), CameraCredentialStore::READ_TIMEOUT_MS,
+            [&window](const CameraCredentials& credentials) {
+                window->M().SetDefaultCredentials(credentials);
+            });
+        if (environment.managers.serverUrl.isEmpty()) {
+            // Without a server the library cannot be checked: say so, and how to set it, without
+            // holding up the window.
+            TraceLine(MissingServerNotice(settings.ServerUrlLocation()));
+            auto* notice = new QMessageBox(
+                QMessageBox::Information, QApplication::applicationName(),
+                MissingServerNotice(settings.ServerUrlLocation()), QMessageBox::Ok, window.get());
+            notice->setTextFormat(Qt::PlainText);  // the notice holds "<...>" and a path
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            notice->open();
+        }
         });
-    if (environment.managers.serverUrl.isEmpty()) {
-        // Without a server the library cannot be checked: say so, and how to set it, without
-        // holding up the window.
-        TraceLine(MissingServerNotice(settings.ServerUrlLocation()));
-        auto* notice = new QMessageBox(QMessageBox::Information, QApplication::applicationName(),
-                                       MissingServerNotice(settings.ServerUrlLocation()),
-                                       QMessageBox::Ok, &window);
-        notice->setTextFormat(Qt::PlainText);  // the notice holds "<...>" and a path
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->open();
-    }
     return app.exec();
 }

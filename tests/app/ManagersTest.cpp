@@ -95,6 +95,10 @@ TEST_F(ManagersFixture, ExitDeletesFiveManagersInOrderAndKeepsTheTicks) {
         "<Firmwares><Firmware Series=\"A\" ProductName=\"P\" Model=\"M\" HWVer=\"V1\" "
         "FWVer=\"1.0\" Filename=\"a.bin\" MD5=\"00000000000000000000000000000000\" "
         "Size=\"4\"/></Firmwares>")));
+    // The store keeps records that hold an image: the series' image has arrived.
+    managers.Firmware()->OnDownloadCompleted(QStringLiteral("A"), QStringLiteral("M"),
+                                             QStringLiteral("V1"), QStringLiteral("1.0"),
+                                             dir.File("a.bin"));
     EXPECT_FALSE(managers.IsUpgrading());
     EXPECT_FALSE(managers.DownloadsRunning());
     managers.StopManagers();

@@ -547,7 +547,12 @@ TEST_F(CliFleetTest, CtrlCEndsAScanHeldByTricklingCameras) {
     cli.Start({"--settings", shared_->settings.Path(), "--storage", shared_->storage.Path(),
                "scan", "--json"},
               {{"FWUP_TIME_SCALE", "20"}});
-    QThread::msleep(3000);  // the search has reached the trickling CGI by now
+    // Ctrl-C comes once camera 2's product-name CGI has begun to trickle.
+    QElapsedTimer waited;
+    waited.start();
+    while (CameraState(2).value("productNameRequests").toInt() == 0 && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_GT(CameraState(2).value("productNameRequests").toInt(), 0) << cli.ErrSoFar().toStdString();
     QElapsedTimer sinceInterrupt;
     sinceInterrupt.start();
     cli.Interrupt();

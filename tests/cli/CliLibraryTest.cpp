@@ -1,6 +1,7 @@
 // "library" commands of firmware-upgrade-cli as a child process against the firmware server
 // fixture (HTTPS on 127.0.0.1, certificate of the test CA named in the settings).
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "CliProcess.h"
@@ -56,6 +59,18 @@ protected:
         return process;
     }
     QString Stored(const QString& fileName) const { return storage.File(fileName); }
+    // The catalogue as the fixture publishes it.
+    QByteArray CatalogueText() const {
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>");
+        for (const FirmwareServer::Image& image : images) text += CatalogueEntry(image);
+        return (text + QStringLiteral("</Firmwares>")).toUtf8();
+    }
+    void ServeCatalogue(const QByteArray& body) {
+        Route route;
+        route.body = body;
+        route.contentType = "text/xml";
+        server.Http().Serve("/fw/Firmware_V2.xml", route);
+    }
     QJsonObject SeriesEntry(const QJsonObject& status, const QString& name) {
         for (const QJsonValue& entry : status.value("series").toArray())
             if (entry.toObject().value("name").toString() == name) return entry.toObject();
@@ -266,6 +281,200 @@ TEST_F(CliLibraryTest, NoServerSetIsReportedWithHowToSetIt) {
         EXPECT_TRUE(run.err.contains(QStringLiteral("--server URL"))) << Describe(run);
         EXPECT_FALSE(run.err.contains(QStringLiteral("(error"))) << Describe(run);
     }
+}
+
+TEST_F(CliLibraryTest, AnswersThatAreNoCatalogueChangeNothing) {
+    ASSERT_EQ(Run({"library", "download", "--all"}).exitCode, 0);
+    const QString store = Stored(QStringLiteral("firmware.xml"));
+    const QByteArray before = ReadAll(store);
+    const QString notCatalogue =
+        QStringLiteral("The firmware server did not answer with a firmware catalogue");
+    const QString noSeries = QStringLiteral("The firmware catalogue lists no series");
+    const QByteArray whole = CatalogueText();
+    const struct {
+        const char* name;
+        QByteArray body;
+        QString message;
+    } cases[] = {
+        {"captive portal page",
+         "<?xml version=\"1.0\"?><!DOCTYPE html><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+         "<head><title>Sign in</title></head><body><form><input name=\"user\"/></form></body>"
+         "</html>",
+         notCatalogue},
+        {"another XML", "<error><Firmware Series=\"X\" Filename=\"x.bin\"/></error>", notCatalogue},
+        {"truncated catalogue", whole.left(whole.size() / 2), notCatalogue},
+        {"empty body", QByteArray(), notCatalogue},
+        {"plain text", "Service Unavailable", notCatalogue},
+        {"catalogue without series", "<?xml version=\"1.0\"?><Firmwares>\r\n</Firmwares>", noSeries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeCatalogue(c.body);
+        const CliResult status = Run({"library", "status", "--json"});
+        EXPECT_EQ(status.exitCode, 1) << Describe(status);
+        EXPECT_TRUE(status.err.contains(c.message)) << Describe(status);
+        const QJsonObject document = ParseObject(status.out);
+        EXPECT_EQ(document.value("series").toArray().size(), 2);
+        EXPECT_EQ(SeriesEntry(document, CAMERA_SERIES).value("status").toString(),
+                  QStringLiteral("Latest"));
+        EXPECT_EQ(ReadAll(store), before);
+        for (const FirmwareServer::Image& image : images)
+            EXPECT_EQ(ReadAll(Stored(image.fileName)), ImageFile(image.body))
+                << image.fileName.toStdString();
+    }
+    // The same catalogue again is merged as before.
+    ServeCatalogue(whole);
+    const CliResult status = Run({"library", "status"});
+    EXPECT_EQ(status.exitCode, 0) << Describe(status);
+}
+
+TEST_F(CliLibraryTest, ImageLargerThanItsCatalogueSizeIsRefused) {
+    // kx740_a.bin is 20,000 bytes in the catalogue.
+    const std::string path = "/fw/kx740_a.bin";
+    const struct {
+        const char* name;
+        std::function<void()> serve;
+    } cases[] = {
+        {"Content-Length of 4,000,000,000",
+         [&] {
+             server.Http().Handle(path, [](const httplib::Request&, httplib::Response& response) {
+                 response.set_content_provider(
+                     4000000000u, "application/octet-stream",
+                     [](size_t, size_t length, httplib::DataSink& sink) {
+                         static const std::string zeros(65536, '\0');
+                         return sink.write(zeros.data(), std::min(length, zeros.size()));
+                     });
+             });
+         }},
+        {"Content-Length past the size", [&] {
+             server.Http().Serve(path, RandomBytes(20000 + 200 * 1024));
+         }},
+        {"unannounced body running past the size",
+         [&] {
+             Route route;
+             route.body = RandomBytes(20000 + 200 * 1024);
+             route.delivery = Route::Delivery::Chunked;
+             server.Http().Serve(path, route);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.serve();
+        server.Http().ClearRequests();
+        const CliResult download =
+            Run({"library", "download", FAMILY_SERIES}, {{"FWUP_TIME_SCALE", "10"}});
+        EXPECT_EQ(download.exitCode, 1) << Describe(download);
+        EXPECT_TRUE(download.err.contains(
+            QStringLiteral("KX-740R Series: given up after 5 failed attempts (error -1)")))
+            << Describe(download);
+        // Nothing is kept to be resumed: each attempt starts from the first byte.
+        EXPECT_FALSE(QFileInfo::exists(Stored(QStringLiteral("kx740_a.bin"))));
+        for (const RecordedRequest& request : server.RequestsFor(QStringLiteral("kx740_a.bin")))
+            EXPECT_EQ(request.Header("Range"), "");
+        EXPECT_FALSE(download.err.contains(QStringLiteral("100%"))) << Describe(download);
+    }
+}
+
+TEST_F(CliLibraryTest, FileNamedWithTwoMd5sIsKeptForTheOneItMatches) {
+    // Two series name one file with different MD5s; the server can serve only one body, the one
+    // of QC-3120. Either series may come first and fetch it.
+    const QString other = QStringLiteral("Other Series");
+    const FirmwareServer::Image otherImage{
+        other, "QC-9000", "V1", "1.0.0", "qc3120_200.bin", RandomBytes(300000), {}};
+    const struct {
+        const char* name;
+        QString entries;
+    } orders[] = {
+        {"the other series first", CatalogueEntry(otherImage) + CatalogueEntry(images[0])},
+        {"the right series first", CatalogueEntry(images[0]) + CatalogueEntry(otherImage)},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        TempDir folder;
+        ServeCatalogue((QStringLiteral("<?xml version=\"1.0\"?><Firmwares>") + order.entries +
+                        QStringLiteral("</Firmwares>"))
+                           .toUtf8());
+        server.Http().ClearRequests();
+        const QStringList where{"--settings", settings.Path(), "--storage", folder.Path()};
+        const CliResult download = RunCli(where + QStringList{"library", "download", "--all"});
+        EXPECT_EQ(download.exitCode, 1) << Describe(download);
+        EXPECT_TRUE(download.out.contains(
+            QRegularExpression(QStringLiteral("QC-3120 Series +Latest +yes"))))
+            << Describe(download);
+        EXPECT_TRUE(download.out.contains(
+            QRegularExpression(QStringLiteral("Other Series +MD5 conflict +no"))))
+            << Describe(download);
+        EXPECT_EQ(server.RequestsFor(QStringLiteral("qc3120_200.bin")).size(), 1u);
+        const QString image = folder.File(QStringLiteral("qc3120_200.bin"));
+        EXPECT_EQ(ReadAll(image), ImageFile(images[0].body));
+
+        // The next check keeps the image for the series it is right for.
+        const CliResult status = RunCli(where + QStringList{"library", "status", "--json"});
+        EXPECT_EQ(status.exitCode, 0) << Describe(status);
+        const QJsonObject document = ParseObject(status.out);
+        EXPECT_EQ(SeriesEntry(document, CAMERA_SERIES).value("status").toString(),
+                  QStringLiteral("Latest"));
+        EXPECT_NE(SeriesEntry(document, other).value("status").toString(),
+                  QStringLiteral("Latest"));
+        EXPECT_EQ(ReadAll(image), ImageFile(images[0].body));
+    }
+}
+
+TEST_F(CliLibraryTest, SecondWriterOfAFolderWaitsForTheFirst) {
+    // The first command's catalogue is held until the second one has said that it waits.
+    std::mutex lock;
+    std::condition_variable released;
+    bool open = false;
+    const QByteArray catalogue = CatalogueText();
+    server.Http().Handle("/fw/Firmware_V2.xml", [&](const httplib::Request&,
+                                                    httplib::Response& response) {
+        std::unique_lock guard(lock);
+        released.wait_for(guard, std::chrono::seconds(120), [&] { return open; });
+        response.set_content(catalogue.toStdString(), "text/xml");
+    });
+    CliProcess first;
+    first.Start({"--settings", settings.Path(), "--storage", storage.Path(), "library",
+                 "download", "--all"});
+    // The holder names itself in the lock file once it holds the lock.
+    const QString lockFile = Stored(QStringLiteral("firmware.lock"));
+    for (int i = 0; i < 2000 && ReadAll(lockFile).trimmed().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const QByteArray holder = ReadAll(lockFile).trimmed();
+    ASSERT_FALSE(holder.isEmpty()) << first.ErrSoFar().toStdString();
+
+    const QString waiting = QStringLiteral(
+        "The firmware library is in use by another program (pid %1); waiting\u2026")
+                                .arg(QString::fromLatin1(holder));
+    const CliResult refused = Run({"library", "download", "--all", "--no-wait"});
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_TRUE(refused.err.contains(waiting)) << Describe(refused);
+    // A reader works alongside.
+    const CliResult reader = Run({"library", "status", "--offline"});
+    EXPECT_EQ(reader.exitCode, 0) << Describe(reader);
+
+    process.Start({"--settings", settings.Path(), "--storage", storage.Path(), "library",
+                   "download", "--all"});
+    const bool told = process.WaitForStderr(waiting, 60000);
+    {
+        std::lock_guard guard(lock);
+        open = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(told) << process.ErrSoFar().toStdString();
+    const CliResult one = first.Finish();
+    const CliResult two = process.Finish();
+    EXPECT_EQ(one.exitCode, 0) << Describe(one);
+    EXPECT_EQ(two.exitCode, 0) << Describe(two);
+    for (const FirmwareServer::Image& image : images) {
+        EXPECT_EQ(ReadAll(Stored(image.fileName)), ImageFile(image.body))
+            << image.fileName.toStdString();
+        EXPECT_EQ(server.RequestsFor(image.fileName).size(), 1u) << image.fileName.toStdString();
+    }
+    const QString store = QString::fromUtf8(ReadAll(Stored(QStringLiteral("firmware.xml"))));
+    EXPECT_EQ(store.count(QStringLiteral("<Firmware ")), 3) << store.toStdString();
+    EXPECT_FALSE(store.contains(QStringLiteral("Filename=\"\""))) << store.toStdString();
+    for (const FirmwareServer::Image& image : images)
+        EXPECT_EQ(store.count(QStringLiteral("Filename=\"%1\"").arg(image.fileName)), 1);
 }
 
 }  // namespace

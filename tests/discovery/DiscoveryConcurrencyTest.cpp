@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CamsimProcess.h"
+#include "CamsimState.h"
 #include "SearchWait.h"
 #include "TestListener.h"
 #include "discovery/CQVBroadcastSearch.h"
@@ -110,6 +111,13 @@ protected:
                QByteArray::number(camsim_->HttpPort(mac)) + "/description.xml";
     }
 
+    // Description requests the "slow" camera has received so far.
+    static int SlowDescriptionRequests() {
+        return FetchCamsimUpgradeState(QStringLiteral("127.0.0.1"), camsim_->HttpPort(QStringLiteral("slow")), 3000)
+            .value("descriptionRequests")
+            .toInt();
+    }
+
     static CamsimProcess* camsim_;
 };
 
@@ -184,8 +192,10 @@ TEST_F(HandlerThreadsTest, DestructionWaitsForTheRunningHandlerAndSkipsWaitingOn
     search->AddListener(&listener);
     search->SetFilter({QStringLiteral("Quorvane")});
     constexpr int REPLIES = 20;  // each takes about 0.3 s when handled
+    const int before = SlowDescriptionRequests();
     for (int i = 0; i < REPLIES; ++i) search->HandleReply(Reply(Location("slow")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first one is fetching
+    // The first handler's request has reached the camera, which holds it back.
+    ASSERT_TRUE(WaitUntil([&] { return SlowDescriptionRequests() > before; }, 30000));
 
     const auto start = std::chrono::steady_clock::now();
     search.reset();

@@ -129,8 +129,9 @@ protected:
     static void SetUpTestSuite() {
         if (!ReadNetnsTestEnv(env_, skipReason_)) return;
         HttpInitialize();
+        // Inside the harness every case runs or fails: too few addresses is a broken set-up.
         if (env_.camAddresses.size() < 13 + MANY_DOMES) {
-            skipReason_ = QStringLiteral("the harness must provide %1 camera addresses (--cams)")
+            startError_ = QStringLiteral("the harness must provide %1 camera addresses (--cams)")
                               .arg(13 + MANY_DOMES);
             return;
         }
@@ -145,6 +146,9 @@ protected:
         RunSerialSearch();
     }
     static void TearDownTestSuite() {
+        // What the simulator saw, for a failure that happens only now and then.
+        if (camsim_ && ::testing::UnitTest::GetInstance()->failed_test_count() > 0)
+            std::printf("camsim log:\n%s\n", camsim_->Output().toLocal8Bit().constData());
         delete camsim_;
         camsim_ = nullptr;
         delete thirdParty_;
@@ -331,8 +335,7 @@ TEST_F(NetnsSearchTest, CameraListIsTheSameAsWithRepliesHandledOneAtATime) {
 
 TEST_F(NetnsSearchTest, ThirdPartyUpnpDeviceIsFetchedAndDropped) {
     ASSERT_TRUE(sharedDone_);
-    if (!thirdParty_)
-        GTEST_SKIP() << "gmediarender is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(thirdParty_) << "gmediarender is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(thirdPartyUp_) << "gmediarender did not come up";
     // The camsim devices that are dropped answer once per pass; every drop beyond theirs is a
     // description of the renderer that was fetched and read (a failed fetch counts elsewhere).

@@ -206,11 +206,23 @@ TEST_F(CatalogueMergeTest, FailedFetchOrBadCatalogueChangesNothing) {
         const char* name;
         int result;
         QString text;
+        CatalogueOutcome outcome;
     };
     const Case cases[] = {
-        {"not found", -101, QString()},
-        {"no connection", -8, QString()},
-        {"not xml", 0, QStringLiteral("<html><body>busy")},
+        {"not found", -101, QString(), CatalogueOutcome::NotFetched},
+        {"no connection", -8, QString(), CatalogueOutcome::NotFetched},
+        {"not xml", 0, QStringLiteral("<html><body>busy"), CatalogueOutcome::NotACatalogue},
+        {"XHTML page", 0,
+         QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Log in</p>"
+                        "</body></html>"),
+         CatalogueOutcome::NotACatalogue},
+        {"another document", 0, QStringLiteral("<Catalogue><Firmware Series=\"X\"/></Catalogue>"),
+         CatalogueOutcome::NotACatalogue},
+        {"truncated", 0, QStringLiteral("<Firmwares><Firmware Series=\"X\" Filename=\"x.bin\"/>"),
+         CatalogueOutcome::NotACatalogue},
+        {"empty answer", 0, QString(), CatalogueOutcome::NotACatalogue},
+        {"no series", 0, QStringLiteral("<?xml version=\"1.0\"?><Firmwares> </Firmwares>"),
+         CatalogueOutcome::NoSeries},
     };
     LoadTwoSeries();
     for (const Case& c : cases) {
@@ -225,6 +237,7 @@ TEST_F(CatalogueMergeTest, FailedFetchOrBadCatalogueChangesNothing) {
         EXPECT_EQ(manager->GetRecordCount(B), 1);
         EXPECT_TRUE(HasFile(QStringLiteral("a.bin")));
         WaitCheckComplete();
+        EXPECT_EQ(manager->LastCatalogueOutcome(), c.outcome);
     }
 }
 

@@ -22,6 +22,7 @@ public:
         adopted.append(series + QLatin1Char(' ') + QFileInfo(localPath).fileName());
     }
     bool IsSeriesComplete(const QString& series) override { return series == complete; }
+    QStringList Md5sOfImage(const QString&) override { return {}; }
     QStringList Adopted() {
         std::lock_guard guard(lock);
         return adopted;
@@ -251,6 +252,28 @@ TEST_F(DownloadManagerTest, SeriesWaitingForASharedImageTakesOverWhenItFails) {
     EXPECT_EQ(transport.Attempts().size(), 2);
     EXPECT_EQ(transport.MaxConcurrent(), 1);
     EXPECT_EQ(client.Adopted().size(), 1);
+}
+
+TEST_F(DownloadManagerTest, CancelEndsASeriesWaitingForASharedImageAtOnce) {
+    // A writes the image (held), then B comes for it and waits.
+    transport.Script(Url(QStringLiteral("shared.bin")), {{0, "body", true}});
+    Serve(QStringLiteral("shared.bin"), "body");
+    ASSERT_TRUE(Add(QStringLiteral("A"), QStringLiteral("shared.bin")));
+    manager->StartQueued();
+    ASSERT_TRUE(WaitHeld(1));
+    ASSERT_TRUE(Add(QStringLiteral("B"), QStringLiteral("shared.bin")));
+    manager->StartQueued();
+    for (int i = 0; i < 10000 && manager->WaitingForImages() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(manager->WaitingForImages(), 1);
+    manager->CancelSeries(QStringLiteral("B"));
+    // B ends while A's transfer of the image is still held.
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("Progress B 4 0 100"), 1, std::chrono::seconds(5)));
+    EXPECT_EQ(transport.HeldNow(), 1);
+    EXPECT_EQ(transport.Attempts().size(), 1u);
+    transport.ReleaseHeld();
+    ASSERT_TRUE(view.WaitFor(QStringLiteral("AllDone")));
+    EXPECT_EQ(client.Adopted(), QStringList({QStringLiteral("A shared.bin")}));
 }
 
 TEST_F(DownloadManagerTest, CancelOfQueuedAndOfflineSeries) {

@@ -26,6 +26,9 @@ TEST(FirmwareXmlTest, FormatsTheStoreByteForByte) {
     second.Size = -1;
     series.Records = {first, second};
     const FirmwareSeries empty{QStringLiteral("Gone"), {}, false, false};
+    // A record without an image (its download has not ended) writes no line either.
+    FirmwareSeries waiting{QStringLiteral("Waiting"), {FirmwareRecord{}}, true, false};
+    waiting.Records[0].LatestFilename = QStringLiteral("w.bin");
 
     const QByteArray expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Firmwares>\r\n"
@@ -34,7 +37,7 @@ TEST(FirmwareXmlTest, FormatsTheStoreByteForByte) {
         "<Firmware Series=\"S1\" Checked=\"1\" ProductName=\"P1\" Model=\"M2\" HWVer=\"H1\" "
         "FWVer=\"1.0\" Filename=\"a.bin\" MD5=\"0123\" Size=\"-1\"/>\r\n"
         "</Firmwares>";
-    EXPECT_EQ(FormatStore({series, empty}), expected);
+    EXPECT_EQ(FormatStore({series, empty, waiting}), expected);
 }
 
 TEST(FirmwareXmlTest, ReadsEntriesByElementNameInAnyCase) {
@@ -71,7 +74,9 @@ TEST(FirmwareXmlTest, NameDecodedToALoneSurrogateReadsBackAsItWasRead) {
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(read[0].Series.isValidUtf16());
     EXPECT_TRUE(read[0].Series.startsWith(u'A') && read[0].Series.endsWith(u'B'));
-    const FirmwareSeries series{read[0].Series, {FirmwareRecord{}}, true, false};
+    FirmwareRecord record;
+    record.StoredFilename = QStringLiteral("a.bin");
+    const FirmwareSeries series{read[0].Series, {record}, true, false};
     std::vector<FirmwareEntry> saved;
     ASSERT_TRUE(ParseFirmwareEntries(FormatStore({series}), saved));
     ASSERT_EQ(saved.size(), 1u);

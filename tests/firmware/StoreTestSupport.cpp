@@ -38,8 +38,8 @@ void StoreFixture::WaitCheckComplete() {
 }
 
 bool StoreFixture::Merge(const QStringList& entries) {
-    return manager->MergeCatalogue(QStringLiteral("<Catalogue>") + entries.join(QString()) +
-                                   QStringLiteral("</Catalogue>"));
+    return manager->MergeCatalogue(QStringLiteral("<Firmwares>") + entries.join(QString()) +
+                                   QStringLiteral("</Firmwares>"));
 }
 
 const FirmwareRecord* StoreFixture::Record(const QString& series, int index) {

@@ -53,9 +53,12 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What InOwnTmpfs gives when the child ended without a result (it crashed or aborted).
+constexpr int kChildDied = -1000;
+
 // Runs `body` in a child process with a mount namespace of its own, in which `folder` is a fresh
-// tmpfs of `bytes` (read-only when asked); the machine's mounts stay untouched. Nothing when no
-// namespace can be made (not root).
+// tmpfs of `bytes` (read-only when asked); the machine's mounts stay untouched. Nothing only when
+// no namespace can be made (not root); kChildDied when the child ended without a result.
 std::optional<int> InOwnTmpfs(const QString& folder, size_t bytes, bool readOnly,
                               const std::function<int()>& body) {
     constexpr int kNoNamespace = 1000;
@@ -80,7 +83,8 @@ std::optional<int> InOwnTmpfs(const QString& folder, size_t bytes, bool readOnly
     const bool received = read(channel[0], &result, sizeof result) == sizeof result;
     close(channel[0]);
     waitpid(child, nullptr, 0);
-    if (!received || result == kNoNamespace) return std::nullopt;
+    if (!received) return kChildDied;
+    if (result == kNoNamespace) return std::nullopt;
     return result;
 }
 
@@ -173,15 +177,37 @@ TEST_F(FileSink, BodyPastItsAnnouncedLengthIsStoppedAndDropped) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(md5, QString());
 
-    // An endless body without a length: bounded by twice the catalogue size plus the slack.
-    Route endless;
-    endless.body = Image(static_cast<int>(CHTTPDownload::kUnannouncedSlackBytes) + 2 * 1000 + 1);
-    endless.delivery = Route::Delivery::Chunked;
-    server.Serve("/endless.bin", endless);
-    DownloadItem item;
-    item.Size = 1000;
-    EXPECT_EQ(Download(server.Url("/endless.bin"), &item), HTTP_FAILED);
-    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(FileSink, BodyIsBoundedByItsCatalogueSize) {
+    // The catalogue says 1,000 bytes: the prefix and a small slack more are taken, no more.
+    constexpr int kSize = 1000;
+    const int bound = kSize + 4 + static_cast<int>(CHTTPDownload::kSizeSlackBytes);
+    const struct {
+        const char* name;
+        int bodyBytes;
+        Route::Delivery delivery;
+        int expected;
+    } cases[] = {
+        {"announced past the bound", bound + 1, Route::Delivery::Normal, HTTP_FAILED},
+        {"announced at the bound", bound, Route::Delivery::Normal, HTTP_OK},
+        {"unannounced past the bound", bound + 1, Route::Delivery::Chunked, HTTP_FAILED},
+        {"unannounced at the bound", bound, Route::Delivery::Chunked, HTTP_OK},
+    };
+    TestHttpServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        Route route;
+        route.body = Image(c.bodyBytes);
+        route.delivery = c.delivery;
+        server.Serve("/sized.bin", route);
+        DownloadItem item;
+        item.Size = kSize;
+        EXPECT_EQ(Download(server.Url("/sized.bin"), &item), c.expected);
+        // A refused body leaves nothing to resume.
+        EXPECT_EQ(QFile::exists(path), c.expected == HTTP_OK);
+    }
 }
 
 TEST_F(FileSink, StorageThatCannotBeWrittenFailsTheTransfer) {
@@ -208,6 +234,7 @@ TEST_F(FileSink, FullOrReadOnlyStorageEndsTheTransfer) {
         const auto result = InOwnTmpfs(folder, 64 * 1024, c.readOnly,
                                        [&] { return Download(server.Url("/big.bin")); });
         if (!result) GTEST_SKIP() << "needs root for a mount namespace";
+        EXPECT_NE(*result, kChildDied) << c.name << ": the download died";
         EXPECT_EQ(*result, c.expected) << c.name;
     }
 }

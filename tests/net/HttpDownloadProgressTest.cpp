@@ -95,9 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Download, ProgressPercent,
                          testing::Values(PercentCase{10000, 2500, 0, 75},
                                          PercentCase{10000, 1000, 1500, 75},
                                          PercentCase{3, 2, 0, 33}, PercentCase{0, 2500, 0, 0},
-                                         // A body past its announced length, or a catalogue
-                                         // that understates the job: never above 100.
-                                         PercentCase{10000, -270000000, 0, 100},
+                                         // No known remainder (no Content-Length): never
+                                         // done before the end; nor when single precision
+                                         // rounds 99.999999 up.
+                                         PercentCase{10000, -270000000, 0, 99},
+                                         PercentCase{100000000, 1, 0, 99},
+                                         // A catalogue that understates the job: never below 0.
                                          PercentCase{10000, 50000, 0, 0},
                                          PercentCase{-1, 2500, 0, 0}));
 

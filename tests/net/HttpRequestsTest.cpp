@@ -141,14 +141,21 @@ TEST(HttpTimeouts, SlowTransferThatKeepsMovingIsNotCut) {
 }
 
 TEST(HttpTimeouts, TricklingPeerCannotHoldAWholeRequestLimitedCall) {
-    // One byte every 400 ms: never idle for the time-out, and endless.
+    // One byte every 400 ms: never idle for the time-out. The body ends after 8 s, well past
+    // every limit below, so that a limit that does not hold fails at the assertion instead of
+    // hanging the test.
+    constexpr int kTrickledBytes = 20;
     TestHttpServer server;
     server.Handle("/trickle", [&server](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/xml",
-                                              [&server](size_t, httplib::DataSink& sink) {
-                                                  server.WaitUnlessStopping(400);
-                                                  return sink.write("x", 1);
-                                              });
+        response.set_chunked_content_provider(
+            "text/xml", [&server, sent = 0](size_t, httplib::DataSink& sink) mutable {
+                if (sent++ == kTrickledBytes) {
+                    sink.done();
+                    return true;
+                }
+                server.WaitUnlessStopping(400);
+                return sink.write("x", 1);
+            });
     });
     const struct {
         const char* name;

@@ -60,6 +60,8 @@ void AddCount(CameraState& camera, const std::string& key, uint64_t amount) {
 // keeps a multipart body only as parts), and how many requests carried credentials (Basic ones
 // also apart).
 void RecordReceived(CameraState& camera, const httplib::Request& request) {
+    // Counted on arrival, before any delay or trickle: a test can wait until a request is there.
+    AddCount(camera, "received.requests " + request.path, 1);
     const uint64_t bodyBytes = request.get_header_value<uint64_t>("Content-Length");
     if (bodyBytes > 0) AddCount(camera, "received.bytes " + request.path, bodyBytes);
     const std::string authorization = request.get_header_value("Authorization");

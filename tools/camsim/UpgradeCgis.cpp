@@ -226,6 +226,9 @@ bool UpgradeState(CgiContext& context) {
          text("received.bytes /cgi-bin/upgradeFirmware.cgi").toLongLong() +
              text("received.bytes /cgi-bin/admin/firmwareupgrade.cgi").toLongLong()},
         {"basicAuthorizations", Count(camera, "received.basic")},
+        // Requests that have arrived (also those still delayed or trickling).
+        {"descriptionRequests", Count(camera, "received.requests /description.xml")},
+        {"productNameRequests", Count(camera, "received.requests /cgi-bin/systemGT.cgi")},
         // Requests that carried any credentials, and those whose credentials were refused.
         {"credentialRequests", Count(camera, "received.credentials")},
         {"refusedLogins", Count(camera, "refused.logins")},

@@ -38,6 +38,7 @@ void RequireSavedStoreReadsBack(const std::vector<FirmwareSeries>& series) {
     size_t i = 0;
     for (const FirmwareSeries& s : series) {
         for (const FirmwareRecord& r : s.Records) {
+            if (r.StoredFilename.isEmpty()) continue;  // a record without an image is not kept
             Require(i < entries.size(), "a saved record is missing");
             const FirmwareEntry& e = entries[i++];
             Require(e.Series == s.Name && e.ProductName == r.ProductName && e.Model == r.Model &&
