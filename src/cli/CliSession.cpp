@@ -3,6 +3,7 @@
 #include "app/FrontEndClock.h"
 #include "app/Managers.h"
 #include "app/PageLinks.h"
+#include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
@@ -34,6 +35,7 @@ CliSession::CliSession(const CliSettings& settings, bool online)
     environment.cameraCredentials = settings.cameraCredentials;
     // Waits of the managers on this thread keep the views' reports flowing.
     environment.messagePump = [this](int ms) { queue_.RunFor(ms); };
+    environment.frontEnd = FRONT_END_COMMAND_LINE;
     managers_ = std::make_unique<Managers>(environment);
     managers_->AssembleManagers(&firmwareView_, &cameraView_);
     firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());

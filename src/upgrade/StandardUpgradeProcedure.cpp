@@ -2,6 +2,7 @@
 
 #include "discovery/CameraModels.h"
 #include "upgrade/HttpSettingsAnswer.h"
+#include "upgrade/UpgradeListener.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeSteps.h"
@@ -110,6 +111,7 @@ void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& cloc
     }
     // Judged now, reported only after the restore: the camera keeps its settings either way.
     const int firmwareVerdict = steps.ConfirmFirmware(requests);
+    steps.ReportStep(UpgradeStep::RESTORING_CONFIGURATION);
 
     task.result = EnablePlainHttp(task, requests);
     if (task.result != HTTP_OK) {

@@ -9,6 +9,7 @@
 #include "camera/VersionCompare.h"
 #include "discovery/CameraProbes.h"
 #include "platform/Clock.h"
+#include "upgrade/UpgradeListener.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeRequests.h"
@@ -86,7 +87,12 @@ void UpgradeSteps::TimedWait(int steps) {
     }
 }
 
+void UpgradeSteps::ReportStep(UpgradeStep step) {
+    task_.WithManager([&](UpgradeManager& manager) { manager.ReportStep(task_.key, step); });
+}
+
 bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWindow) {
+    ReportStep(UpgradeStep::UPLOADING);
     ProgressNotice(budgetLeft_);
     std::atomic<bool> workerEnded{false};
     try {
@@ -116,6 +122,7 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
 void UpgradeSteps::RebootWait() {
     // A sighting from an earlier reboot says nothing about this one.
     task_.ClearBackOnline();
+    ReportStep(UpgradeStep::REBOOTING);
     const QString hostBefore = task_.Endpoint().host;
     TimedWait(FIXED_REBOOT_PAUSE_STEPS);
     task_.WithManager([&](UpgradeManager& manager) { manager.RequestForget(task_.key); });

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -25,9 +27,8 @@
 #include "FirmwareServer.h"
 #include "NetnsTestEnv.h"
 #include "WindowShot.h"
-#include "support/TestCertificates.h"
-#include "app/FrontEndStart.h"
 #include "app/FrontEndClock.h"
+#include "app/FrontEndStart.h"
 #include "app/Settings.h"
 #include "firmware/FirmwareXml.h"
 #include "net/HttpRequests.h"
@@ -35,12 +36,14 @@
 #include "platform/SettingsBackend.h"
 #include "platform/Trace.h"
 #include "support/TempDir.h"
+#include "support/TestCertificates.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CPromptEdit.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/controls/ListItemDelegate.h"
 #include "ui/window/DownloadPage.h"
+#include "ui/window/HistoryDialog.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/UpgradePage.h"
 
@@ -117,6 +120,11 @@ QString FocusFrameShown(QWidget& window) {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of a saved report, header first.
+QStringList ReportLines(const QString& path) {
+    return QString::fromUtf8(ReadAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 }  // namespace
@@ -286,6 +294,44 @@ private Q_SLOTS:
         QTRY_VERIFY(page.BackButton()->isEnabled());
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
+
+        // The run's report, through the file dialog that "Save report" opens; the same run from
+        // the tray's upgrade history.
+        QVERIFY(page.SaveReportButton()->isVisible());
+        QVERIFY(page.SaveReportButton()->isEnabled());
+        QTest::mouseClick(page.SaveReportButton(), Qt::LeftButton);
+        auto* pathDialog = page.findChild<QFileDialog*>(QStringLiteral("reportPathDialog"));
+        QVERIFY(pathDialog);
+        QVERIFY(pathDialog->selectedFiles().value(0).endsWith(
+            QStringLiteral("upgrade-report-%1.csv")
+                .arg(QDate::currentDate().toString(Qt::ISODate))));
+        const QString report = storage.File(QStringLiteral("report.csv"));
+        pathDialog->selectFile(report);
+        pathDialog->accept();
+        const QStringList reportLines = ReportLines(report);
+        QCOMPARE(reportLines.size(), 5);
+        for (int index = 1; index <= 4; ++index) {
+            const QString line = reportLines.filter(Mac(index)).value(0);
+            QVERIFY2(line.contains(index == 4 ? QStringLiteral(",-10,Upgrade error(-10),")
+                                              : QStringLiteral(",0,Success,")),
+                     qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(",window,")), qPrintable(line));
+        }
+        QAction* historyAction = window->HistoryAction();
+        QVERIFY(historyAction);
+        QCOMPARE(historyAction->text(), QStringLiteral("Upgrade history…"));
+        historyAction->trigger();
+        auto* history = window->findChild<HistoryDialog*>();
+        QVERIFY(history);
+        QTRY_VERIFY(history->isVisible());
+        QCOMPARE(history->Runs()->rowCount(), 1);
+        QCOMPARE(history->Runs()->item(0, 1)->text(), QStringLiteral("4"));
+        QCOMPARE(history->Runs()->item(0, 2)->text(), QStringLiteral("3"));
+        QCOMPARE(history->Runs()->item(0, 3)->text(), QStringLiteral("1"));
+        const QString runReport = storage.File(QStringLiteral("run.csv"));
+        QVERIFY(history->SaveRunReport(0, runReport));
+        QCOMPARE(ReportLines(runReport), reportLines);
+        history->close();
         // The cameras themselves: the new firmware, the 74xR family both images.
         const QString versions[] = {"2.0.0", "2.0.0", "3.1.0", "1.0.0"};
         for (int index = 1; index <= 4; ++index) {

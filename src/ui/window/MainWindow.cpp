@@ -17,6 +17,7 @@
 #include "app/LayoutTexts.h"
 #include "app/PageLinks.h"
 #include "app/ProcessStart.h"
+#include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
 #include "platform/Clock.h"
 #include "platform/Connectivity.h"
@@ -24,6 +25,7 @@
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
+#include "ui/window/HistoryDialog.h"
 #include "ui/window/OptionsPage.h"
 #include "ui/window/PageWidgets.h"
 #include "ui/window/UpgradePage.h"
@@ -90,6 +92,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     };
     managers_ = std::make_unique<Managers>(env_.managers);
     managers_->AssembleManagers(downloadPage_, upgradePage_);
+    upgradePage_->SetHistory(managers_->History());
     managers_->GetCameraControl()->SetSearchFactory(searches_.Factory());
     firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
     seriesRequests_ = std::make_unique<ControlSeriesRequests>(*managers_->GetFirmwareControl());
@@ -190,6 +193,10 @@ void MainWindow::BuildTray() {
     autoStartAction_->setCheckable(true);
     autoStartAction_->setChecked(controller_.AutoStart);
     connect(autoStartAction_, &QAction::triggered, this, &MainWindow::ToggleAutoStart);
+    historyAction_ = trayMenu_->addAction(TrayText("Menu4"));
+    connect(historyAction_, &QAction::triggered, this, &MainWindow::ShowHistory);
+    connect(trayMenu_, &QMenu::aboutToShow, this,
+            [this] { historyAction_->setText(TrayText("Menu4")); });
     connect(trayMenu_->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
             &MainWindow::ExitRequest);
     // The check mark follows the stored setting each time the menu opens.
@@ -445,6 +452,12 @@ void MainWindow::WatchOnline() {
     timers_[10].stop();
     connectionRestored_ = false;
     ArmTimer(10);
+}
+
+void MainWindow::ShowHistory() {
+    if (!managers_->History()) return;
+    auto* dialog = new HistoryDialog(this, managers_->History()->StorageFolder(), LanguageId());
+    dialog->show();
 }
 
 // ---- exit ----

@@ -76,6 +76,7 @@ public:
     void ShowMainWindow();        // tray menu "Show Main Window"
     void ToggleAutoStart();       // tray menu "Automatic startup when system boot"
     void ExitRequest();           // tray menu "Exit"
+    void ShowHistory();           // tray menu "Upgrade history"
     void TrayClicked();           // left click or double click on the tray icon
     void CloseToTray();           // Exit button, Enter, Escape, close
 
@@ -97,6 +98,7 @@ public:
     QSystemTrayIcon* Tray() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_; }
     QAction* AutoStartAction() const { return autoStartAction_; }
+    QAction* HistoryAction() const { return historyAction_; }
     const TrayBalloon& LastBalloon() const { return lastBalloon_; }
     // The daily check and the connectivity watch, as their timers run them.
     void DailyCheck();
@@ -149,6 +151,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QAction* autoStartAction_ = nullptr;
+    QAction* historyAction_ = nullptr;
     DownloadPage* downloadPage_ = nullptr;
     UpgradePage* upgradePage_ = nullptr;
     OptionsPage* optionPage_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
+#include "app/UpgradeHistoryQuery.h"
+#include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
 #include "discovery/CameraRecord.h"
 #include "ui/controls/CBasicListCtrl.h"
@@ -13,6 +15,7 @@
 #include "ui/controls/RowTableModel.h"
 #include "ui/window/GuiQueue.h"
 #include "ui/window/PageHost.h"
+#include "ui/window/ReportFile.h"
 
 namespace {
 const QString STYLE = QStringLiteral("Upgrade1Page.Style");
@@ -33,6 +36,7 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
       back_(new QPushButton(this)),
       selectAll_(new QPushButton(this)),
       cancelAll_(new QPushButton(this)),
+      saveReport_(new QPushButton(this)),
       cameraModel_(new RowTableModel(state_.CameraRows())),
       progressModel_(new RowTableModel(state_.ProgressRows())),
       cameraList_(MakePageList(this, cameraModel_, {25, 34, 94, 94, 90, 110, 86, 85})),
@@ -50,6 +54,7 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
     connect(back_, &QPushButton::clicked, this, &UpgradePage::Back);
     connect(selectAll_, &QPushButton::clicked, this, [this] { state_.SelectAll(); });
     connect(cancelAll_, &QPushButton::clicked, this, [this] { state_.CancelAll(); });
+    connect(saveReport_, &QPushButton::clicked, this, &UpgradePage::SaveReport);
     connect(progressList_, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenProgressRow(index.row()); });
     connect(cameraList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -81,9 +86,12 @@ void UpgradePage::ApplyTexts(bool again) {
     const QString path = LayoutFilePath(language);
     ApplyPageLabel(*description_, path, STYLE, QStringLiteral("DescriptionLabel"), again);
     ApplyPageLabel(*warning_, path, STYLE, QStringLiteral("Description1Label"), again);
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {search_, "SearchButton"}, {upgrade_, "UpgradeButton"}, {back_, "BackButton"},
-        {selectAll_, "SelectAllButton"}, {cancelAll_, "DeselectAllButton"}};
+    const std::pair<QPushButton*, const char*> buttons[] = {{search_, "SearchButton"},
+                                                            {upgrade_, "UpgradeButton"},
+                                                            {back_, "BackButton"},
+                                                            {selectAll_, "SelectAllButton"},
+                                                            {cancelAll_, "DeselectAllButton"},
+                                                            {saveReport_, "SaveReportButton"}};
     for (const auto& [button, key] : buttons) PlaceByStyle(*button, path, STYLE, QLatin1String(key));
     PlaceByStyle(*cameraList_, path, STYLE, QStringLiteral("CameraList"));
     PlaceByStyle(*progressList_, path, STYLE, QStringLiteral("CameraList"));
@@ -104,7 +112,7 @@ void UpgradePage::ApplyTexts(bool again) {
 void UpgradePage::ShowProgressView(bool progress) {
     const std::initializer_list<QWidget*> cameraView{cameraList_, search_,    upgrade_,
                                                      selectAll_,  cancelAll_, description_};
-    const std::initializer_list<QWidget*> progressView{progressList_, warning_, back_};
+    const std::initializer_list<QWidget*> progressView{progressList_, warning_, back_, saveReport_};
     if (progress)
         SwapVisibleKeepingFocus(progressView, cameraView, *progressList_);
     else
@@ -144,6 +152,7 @@ void UpgradePage::Upgrade() {
         control_->StartIdentification();
         ShowProgressView(true);
         back_->setEnabled(false);
+        saveReport_->setEnabled(false);
     } else if (!handOver.missingPassword.isEmpty()) {
         host_.ShowMessage(MissingPasswordMessage(language), false);
     } else {
@@ -170,19 +179,31 @@ void UpgradePage::OpenProgressRow(int row) {
     }
 }
 
+void UpgradePage::SaveReport() {
+    AskReportPath(this, host_.LanguageId(), QDate::currentDate(),
+                  [this](const QString& path) { SaveReportTo(path); });
+}
+
+bool UpgradePage::SaveReportTo(const QString& path) {
+    const std::vector<HistoryRecord> outcomes =
+        history_ ? history_->LatestRunOutcomes() : std::vector<HistoryRecord>();
+    return WriteReportFile(this, host_.LanguageId(), path, HistoryCsv(outcomes));
+}
+
 void UpgradePage::ShowBusy(bool show) {
     busy_->setVisible(show);
     if (show) busy_->raise();
 }
 
 void UpgradePage::Lock() {
-    for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, false);
+    for (QPushButton* b : {upgrade_, search_, back_, saveReport_})
+        SetEnabledKeepingFocus(*b, false);
     host_.SetBusy(true);
 }
 
 void UpgradePage::Unlock() {
     host_.ArmTimer(5);
-    for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, true);
+    for (QPushButton* b : {upgrade_, search_, back_, saveReport_}) SetEnabledKeepingFocus(*b, true);
 }
 
 void UpgradePage::ClearCameraLists() {

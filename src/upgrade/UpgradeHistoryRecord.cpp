@@ -1,0 +1,93 @@
+#include "upgrade/UpgradeHistoryRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+namespace {
+
+QDateTime ParseTime(const QJsonValue& value) {
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (time.isValid()) time = time.toUTC();
+    return time;
+}
+
+}  // namespace
+
+bool HistoryRecord::IsOutcome() const {
+    return event == HISTORY_ENDED || event == HISTORY_INTERRUPTED;
+}
+
+QString HistoryTimeText(const QDateTime& time) {
+    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
+}
+
+QByteArray HistoryRecordLine(const HistoryRecord& record) {
+    QJsonObject object{{"event", record.event},
+                       {"run", record.runId},
+                       {"frontEnd", record.frontEnd},
+                       {"toolVersion", record.toolVersion},
+                       {"started", HistoryTimeText(record.started)},
+                       {"mac", record.mac}};
+    const auto put = [&](const char* key, const QString& text) {
+        if (!text.isEmpty()) object.insert(QLatin1String(key), text);
+    };
+    put("name", record.name);
+    put("model", record.model);
+    put("address", record.address);
+    put("newAddress", record.newAddress);
+    put("versionBefore", record.versionBefore);
+    put("versionAfter", record.versionAfter);
+    put("step", record.step);
+    if (!record.images.isEmpty())
+        object.insert("images", QJsonArray::fromStringList(record.images));
+    if (record.IsOutcome()) {
+        object.insert("ended", HistoryTimeText(record.ended));
+        object.insert("seconds", qRound(record.seconds * 10.0) / 10.0);
+        object.insert("resultText", record.resultText);
+    }
+    if (record.result) object.insert("result", *record.result);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<HistoryRecord> ParseHistoryRecord(const QByteArray& line) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    HistoryRecord record;
+    record.event = object.value("event").toString();
+    record.runId = object.value("run").toString();
+    record.mac = object.value("mac").toString();
+    if (record.event.isEmpty() || record.runId.isEmpty() || record.mac.isEmpty())
+        return std::nullopt;
+    record.frontEnd = object.value("frontEnd").toString();
+    record.toolVersion = object.value("toolVersion").toString();
+    record.started = ParseTime(object.value("started"));
+    record.ended = ParseTime(object.value("ended"));
+    record.name = object.value("name").toString();
+    record.model = object.value("model").toString();
+    record.address = object.value("address").toString();
+    record.newAddress = object.value("newAddress").toString();
+    record.versionBefore = object.value("versionBefore").toString();
+    record.versionAfter = object.value("versionAfter").toString();
+    record.step = object.value("step").toString();
+    for (const QJsonValue& image : object.value("images").toArray())
+        record.images.append(image.toString());
+    if (object.value("result").isDouble()) record.result = object.value("result").toInt();
+    record.resultText = object.value("resultText").toString();
+    record.seconds = object.value("seconds").toDouble();
+    return record;
+}
+
+QByteArray RawHistoryField(const QByteArray& line, const char* key) {
+    // A quote inside a value is escaped, so the quoted key followed by a colon and a quote can
+    // only be a field name.
+    const QByteArray marker = '"' + QByteArray(key) + "\":\"";
+    const qsizetype start = line.indexOf(marker);
+    if (start < 0) return QByteArray();
+    const qsizetype from = start + marker.size();
+    const qsizetype end = line.indexOf('"', from);
+    return end < 0 ? QByteArray() : line.mid(from, end - from);
+}
