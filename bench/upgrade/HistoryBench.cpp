@@ -44,7 +44,7 @@ HistoryRecord Record(int run, int camera) {
     record.runId = QStringLiteral("20261217-%1-00c0ffee").arg(run, 6, 10, QLatin1Char('0'));
     record.frontEnd = QStringLiteral("window");
     record.toolVersion = QStringLiteral("1.0.3.22");
-    record.started = QDateTime(QDate(2026, 1, 1), QTime(20, 0), QTimeZone::UTC).addDays(run);
+    record.started = QDateTime(QDate(2026, 1, 1), QTime(20, 0), Qt::UTC).addDays(run);
     record.ended = record.started.addSecs(510);
     record.mac = Mac(camera);
     record.name = QStringLiteral("Camera %1").arg(camera);

@@ -86,7 +86,10 @@ std::vector<RunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns) 
                                  // One run more than asked for: the asked ones are complete.
                                  if (static_cast<int>(runs.size()) == maxRuns) return false;
                                  known = indexOf.emplace(record.runId, runs.size()).first;
-                                 runs.push_back(RunSummary{record.runId, record.frontEnd});
+                                 RunSummary run;
+                                 run.runId = record.runId;
+                                 run.frontEnd = record.frontEnd;
+                                 runs.push_back(run);
                              }
                              runs[known->second].outcomes.push_back(record);
                              return true;

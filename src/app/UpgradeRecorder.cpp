@@ -69,7 +69,7 @@ void UpgradeRecorder::AddUpgradeRow(const CameraRecord& camera) {
     record.name = camera.name;
     record.model = camera.announcedModel;
     record.address = camera.host;
-    record.versionBefore = camera.firmwareVersion;
+    record.versionBefore = CurrentFirmwareText(camera.firmwareVersion);  // as the page shows it
     cameras_[camera.macAddress] = Camera{record, false};
 }
 

@@ -68,19 +68,7 @@ bool ReadQuery(CommandParser& command, HistoryQuery& query, int& status) {
         }
     }
     query.runId = parser.value(QStringLiteral("run"));
-    for (const QString& value : parser.values(QStringLiteral("mac"))) {
-        for (const QString& text : value.split(u',', Qt::SkipEmptyParts)) {
-            const QString mac = NormalizeMac(text);
-            if (mac.isEmpty()) {
-                status = command.UsageError(
-                    QStringLiteral("\"%1\" is not a MAC address (like 00:11:22:33:44:55)")
-                        .arg(text));
-                return false;
-            }
-            query.macs.append(mac);
-        }
-    }
-    return true;
+    return ReadMacOption(command, query.macs, status);
 }
 
 QJsonObject OutcomeObject(const HistoryRecord& outcome) {

@@ -44,7 +44,7 @@ HistoryRecord Record(const QString& event, const QString& run, int camera, int m
     record.event = event;
     record.runId = run;
     record.frontEnd = QStringLiteral("window");
-    record.started = QDateTime(QDate(2026, 12, 17), QTime(20, minute), QTimeZone::UTC);
+    record.started = QDateTime(QDate(2026, 12, 17), QTime(20, minute), Qt::UTC);
     record.mac = QStringLiteral("02:77:10:00:00:%1").arg(camera, 2, 10, QLatin1Char('0'));
     record.name = QStringLiteral("Camera %1").arg(camera);
     if (event == HISTORY_ENDED) {
@@ -101,7 +101,7 @@ TEST_F(HistoryQueryTest, FiltersAnswerWithOutcomesOldestFirst) {
     byRun.macs = {QStringLiteral("02-77-10-00-00-03"), QStringLiteral("02:77:10:00:00:04")};
     EXPECT_EQ(Found(byRun), (QStringList{"A3 Upgrade error(-10)", "A4 Success"}));
     HistoryQuery since;
-    since.since = QDateTime(QDate(2026, 12, 17), QTime(20, 4), QTimeZone::UTC);
+    since.since = QDateTime(QDate(2026, 12, 17), QTime(20, 4), Qt::UTC);
     EXPECT_EQ(Found(since).size(), 4);
 }
 
@@ -115,7 +115,7 @@ TEST_F(HistoryQueryTest, RecentRunsCountWhatSucceededAndFailed) {
     EXPECT_EQ(runs[1].runId, QStringLiteral("A"));
     EXPECT_EQ(runs[1].succeeded, 2);
     EXPECT_EQ(runs[1].failed, 2);
-    EXPECT_EQ(runs[1].started, QDateTime(QDate(2026, 12, 17), QTime(20, 1), QTimeZone::UTC));
+    EXPECT_EQ(runs[1].started, QDateTime(QDate(2026, 12, 17), QTime(20, 1), Qt::UTC));
     ASSERT_EQ(RecentRuns(file, 1).size(), 1u);
 }
 

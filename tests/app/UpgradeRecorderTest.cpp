@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <map>
+#include <memory>
 
 #include "app/HistoryWriter.h"
 #include "app/UpgradeRecorder.h"
@@ -21,6 +23,22 @@
 namespace {
 
 const QString CANARY = QStringLiteral("canary-pw-5d1e");
+
+// The English texts come from the layout file beside the program, as in the front ends; finding
+// the program's folder needs the application object.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[17] = "app_history_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] const auto* const APPLICATION =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 CameraRecord Camera(int index) {
     CameraRecord camera;
@@ -123,6 +141,51 @@ TEST(UpgradeRecorderTest, EveryEndOfARunIsRecorded) {
     recorder.WaitUntilWritten();
     ASSERT_EQ(recorder.LatestRunOutcomes().size(), 1u);
     EXPECT_NE(recorder.LatestRunOutcomes().front().runId, ended.front().runId);
+}
+
+// Every result the engine or camera control can end a camera with, in English whatever the
+// window's language.
+TEST(UpgradeRecorderTest, EveryResultCodeGetsItsEnglishText) {
+    const std::map<int, QString> texts{
+        {HTTP_OK, "Success"},
+        {HTTP_FAILED, "Upgrade error(-1)"},
+        {HTTP_TIMEOUT, "Timeout"},
+        {HTTP_CANCELLED, "Upgrade error(-6)"},
+        {HTTP_NAME_NOT_RESOLVED, "Upgrade error(-7)"},
+        {HTTP_CANNOT_CONNECT, "Upgrade error(-8)"},
+        {HTTP_STOPPED, "Upgrade error(-9)"},
+        {HTTP_WRITE_FAILED, "Upgrade error(-16)"},
+        {HTTP_NOT_FOUND, "Not found"},
+        {HTTP_UNAUTHORIZED, "Password error"},
+        {CAMERA_NOT_BACK, "Upgrade error(-10)"},
+        {FIRMWARE_NOT_TAKEN, "Upgrade error(-11)"},
+        {FIRMWARE_NOT_CONFIRMED, "Not confirmed"},
+        {CAMERA_VERSION_UNKNOWN, "Upgrade error(-13)"},
+        {CAMERA_ADDRESS_CONFLICT, "Address conflict"},
+        {IDENTIFICATION_FAILED, "Upgrade error(-15)"},
+        {CONFIG_REJECTED, "Upgrade error(-407)"},
+        {NO_NEWER_FIRMWARE, "Already up to date"},
+    };
+    TempDir storage;
+    UpgradeRecorder recorder(storage.Path(), FRONT_END_WINDOW);
+    recorder.LockControls();
+    int index = 0;
+    for (const auto& [result, text] : texts) {
+        const CameraRecord camera = Camera(++index);
+        recorder.AddUpgradeRow(camera);
+        // Half of them through the upgrade engine, half as camera control ends them.
+        if (index % 2 == 0) {
+            recorder.OnUpgradeHandedOver(camera.macAddress, {QStringLiteral("a.bin")});
+            recorder.OnUpgradeFinished(camera.macAddress, result, camera.host, QString());
+        } else {
+            recorder.OnUpgradeNotice(camera.macAddress, NOTICE_FINISHED, 0, 100, result);
+        }
+    }
+    recorder.WaitUntilWritten();
+    std::map<int, QString> recorded;
+    for (const HistoryRecord& record : WithEvent(Records(storage.Path()), HISTORY_ENDED))
+        recorded[record.result.value_or(1)] = record.resultText;
+    EXPECT_EQ(recorded, texts);
 }
 
 // What a killed program leaves: "started" and step records without an end, and a lock file whose

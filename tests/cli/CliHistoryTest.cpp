@@ -21,7 +21,7 @@ HistoryRecord Outcome(const QString& run, int camera, int result, const QString&
     record.event = HISTORY_ENDED;
     record.runId = run;
     record.frontEnd = QStringLiteral("window");
-    record.started = QDateTime(QDate(2026, 12, 17), QTime(20, camera), QTimeZone::UTC);
+    record.started = QDateTime(QDate(2026, 12, 17), QTime(20, camera), Qt::UTC);
     record.ended = record.started.addSecs(510);
     record.mac = QStringLiteral("02:77:10:00:00:%1").arg(camera, 2, 10, QLatin1Char('0'));
     record.name = QStringLiteral("Camera %1").arg(camera);

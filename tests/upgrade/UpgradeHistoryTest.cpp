@@ -17,7 +17,7 @@ HistoryRecord Ended(int number, const QString& name = QStringLiteral("Lobby")) {
     record.runId = QStringLiteral("run-%1").arg(number / 10);
     record.frontEnd = QStringLiteral("window");
     record.toolVersion = QStringLiteral("1.0.3.22");
-    record.started = QDateTime::fromSecsSinceEpoch(1'800'000'000 + number, QTimeZone::UTC);
+    record.started = QDateTime::fromSecsSinceEpoch(1'800'000'000 + number, Qt::UTC);
     record.ended = record.started.addSecs(510);
     record.mac = QStringLiteral("02:77:10:00:00:%1").arg(number % 100, 2, 10, QLatin1Char('0'));
     record.name = name;
@@ -78,9 +78,10 @@ TEST(UpgradeHistoryFileTest, AppendsOwnerOnlyLinesReadNewestFirst) {
     TempDir dir;
     UpgradeHistoryFile file(dir.Path());
     for (int number = 1; number <= 3; ++number) ASSERT_TRUE(file.Append(Ended(number)));
-    EXPECT_EQ(QFileInfo(file.Path()).permissions() & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    const QFileDevice::Permissions permissions = QFileInfo(file.Path()).permissions();
+    EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                QFileDevice::ReadOther | QFileDevice::WriteOther));
     const std::vector<HistoryRecord> records = ReadAll(file);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].mac, QStringLiteral("02:77:10:00:00:03"));
