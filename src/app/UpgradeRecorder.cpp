@@ -110,7 +110,8 @@ void UpgradeRecorder::OnUpgradeFinished(const QString& key, int result, const QS
     if (camera == cameras_.end()) return;
     HistoryRecord& record = camera->second.record;
     if (!host.isEmpty() && host != record.address) record.newAddress = host;
-    record.versionAfter = versionAfter;
+    // A camera answering in CRLF lines leaves the CR on the value.
+    record.versionAfter = versionAfter.trimmed();
     End(camera, result);
 }
 

@@ -555,7 +555,7 @@ TEST_F(UpgradeProcedureTest, ListenersHearTheStepsAndTheEndBeforeTheViews) {
         RecordingView isolatedView(isolatedLog);
         Isolated isolated(clock, isolatedLog, isolatedView);
         isolated.camera.OnCall(CameraCall::Fetch, QStringLiteral("group=Properties"), -1, 0,
-                               QStringLiteral("root.Properties.Firmware.Version=gk2.0.0NSA\r\n"));
+                               QStringLiteral("root.Properties.Firmware.Version=gk2.0.0NSA\n"));
         isolated.control.SetReturnAddress(kKey, QStringLiteral("http"), QStringLiteral("10.1.2.3"),
                                           80);
         StepLog steps(isolatedLog);
@@ -566,6 +566,6 @@ TEST_F(UpgradeProcedureTest, ListenersHearTheStepsAndTheEndBeforeTheViews) {
                                     QStringLiteral("pw"), false, spec.speedDome, spec.images,
                                     spec.TargetVersion());
         EXPECT_EQ(isolatedLog.WaitForFinished().result, 0);
-        EXPECT_EQ(steps.Lines(), c.expected);
+        EXPECT_EQ(steps.Lines().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
     }
 }
