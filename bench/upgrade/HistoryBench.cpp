@@ -7,6 +7,8 @@
 //   bytes done directly.
 //   history_bench [CLI=path of firmware-upgrade-cli]
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -95,6 +97,29 @@ int WriteHistory(const QString& folder) {
     return kept;
 }
 
+// CPU time of this thread, or of the children waited for, in ms: what a loaded machine does not
+// inflate the way it inflates wall time.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double ChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Mean CPU ms per round of `work`, by `cpuMs`.
+double MeanCpuMs(int rounds, const std::function<double()>& cpuMs,
+                 const std::function<void()>& work) {
+    const double before = cpuMs();
+    for (int round = 0; round < rounds; ++round) work();
+    return (cpuMs() - before) / rounds;
+}
+
 double MedianMs(int rounds, const std::function<void()>& work) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -136,10 +161,12 @@ int main(int argc, char* argv[]) {
     size_t found = 0;
     const double lastMs =
         MedianMs(ROUNDS, [&] { found = FindUpgradeOutcomes(file, last).outcomes.size(); });
-    std::printf("query --last 50:    %7.1f ms (%zu outcomes)\n", lastMs, found);
+    std::printf("query --last 50:    %7.1f ms, CPU %.1f ms (%zu outcomes)\n", lastMs,
+                MeanCpuMs(ROUNDS, ThreadCpuMs, [&] { FindUpgradeOutcomes(file, last); }), found);
     const double macMs =
         MedianMs(ROUNDS, [&] { found = FindUpgradeOutcomes(file, byMac).outcomes.size(); });
-    std::printf("query --mac:        %7.1f ms (%zu outcomes)\n", macMs, found);
+    std::printf("query --mac:        %7.1f ms, CPU %.1f ms (%zu outcomes)\n", macMs,
+                MeanCpuMs(ROUNDS, ThreadCpuMs, [&] { FindUpgradeOutcomes(file, byMac); }), found);
 
     QStringList files = file.Files();
     const double tailMs = MedianMs(ROUNDS, [&] {
@@ -159,10 +186,19 @@ int main(int argc, char* argv[]) {
         const double cliMacMs = MedianMs(ROUNDS, [&] {
             RunQuietly(cli, common + QStringList{QStringLiteral("--mac"), mac});
         });
-        std::printf("command --last 50:  %7.1f ms   tail -n 150: %6.1f ms   ratio %.1f\n",
-                    cliLastMs, tailMs, cliLastMs / tailMs);
-        std::printf("command --mac:      %7.1f ms   grep -F:     %6.1f ms   ratio %.1f\n", cliMacMs,
-                    grepMs, cliMacMs / grepMs);
+        // The program's own start, for what the commands add to it.
+        const double versionMs =
+            MedianMs(ROUNDS, [&] { RunQuietly(cli, {QStringLiteral("--version")}); });
+        const auto cpu = [&](const QStringList& arguments) {
+            return MeanCpuMs(ROUNDS, ChildrenCpuMs, [&] { RunQuietly(cli, arguments); });
+        };
+        std::printf("command --version:  %7.1f ms, CPU %.1f ms (the program's start)\n", versionMs,
+                    cpu({QStringLiteral("--version")}));
+        std::printf(
+            "command --last 50:  %7.1f ms, CPU %.1f ms   tail -n 150: %6.1f ms\n", cliLastMs,
+            cpu(common + QStringList{QStringLiteral("--last"), QStringLiteral("50")}), tailMs);
+        std::printf("command --mac:      %7.1f ms, CPU %.1f ms   grep -F:     %6.1f ms\n", cliMacMs,
+                    cpu(common + QStringList{QStringLiteral("--mac"), mac}), grepMs);
     } else {
         std::printf("tail -n 150: %.1f ms, grep -F: %.1f ms (no CLI given)\n", tailMs, grepMs);
     }

@@ -31,19 +31,18 @@ int RecordUnfinishedCameras(UpgradeHistoryFile& file, const QString& runId) {
     std::set<QString> finished;
     std::map<QString, QString> lastStep;
     std::vector<HistoryRecord> unfinished;
-    file.ReadNewestFirst(
-        [&](const QByteArray& line) { return RawHistoryField(line, "run") == run; },
-        [&](const HistoryRecord& record) {
-            if (record.IsOutcome())
-                finished.insert(record.mac);
-            else if (finished.count(record.mac) > 0)
-                return true;
-            else if (record.event == HISTORY_STEP)
-                lastStep.emplace(record.mac, record.step);
-            else if (record.event == HISTORY_STARTED)
-                unfinished.push_back(record);
-            return true;
-        });
+    file.ReadNewestFirst([&](QByteArrayView line) { return RawHistoryField(line, "run") == run; },
+                         [&](const HistoryRecord& record) {
+                             if (record.IsOutcome())
+                                 finished.insert(record.mac);
+                             else if (finished.count(record.mac) > 0)
+                                 return true;
+                             else if (record.event == HISTORY_STEP)
+                                 lastStep.emplace(record.mac, record.step);
+                             else if (record.event == HISTORY_STARTED)
+                                 unfinished.push_back(record);
+                             return true;
+                         });
     int written = 0;
     for (HistoryRecord record : unfinished) {
         record.event = HISTORY_INTERRUPTED;

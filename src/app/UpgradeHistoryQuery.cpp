@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -15,10 +16,10 @@ namespace {
 // none, and neither is a step.
 class OutcomeLines {
 public:
-    bool IsOutcome(const QByteArray& line) {
-        const QByteArray event = RawHistoryField(line, "event");
-        const QByteArray camera =
-            RawHistoryField(line, "run") + '\n' + RawHistoryField(line, "mac");
+    bool IsOutcome(QByteArrayView line) {
+        const QByteArrayView event = RawHistoryField(line, "event");
+        const QByteArray camera = RawHistoryField(line, "run").toByteArray() + '\n' +
+                                  RawHistoryField(line, "mac").toByteArray();
         if (event == "ended" || event == "interrupted") {
             ended_.insert(camera);
             return true;
@@ -30,6 +31,19 @@ private:
     std::set<QByteArray> ended_;
 };
 
+// Whether the hexadecimal digits of `raw` are `digits` (MacDigits form), without copying.
+bool HasMacDigits(QByteArrayView raw, const QByteArray& digits) {
+    qsizetype matched = 0;
+    for (const char c : raw) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
+        if (matched == digits.size() ||
+            std::toupper(static_cast<unsigned char>(c)) != digits[matched])
+            return false;
+        ++matched;
+    }
+    return matched == digits.size();
+}
+
 }  // namespace
 
 QString MacDigits(const QString& mac) {
@@ -40,18 +54,22 @@ QString MacDigits(const QString& mac) {
 }
 
 HistoryOutcomes FindUpgradeOutcomes(const UpgradeHistoryFile& file, const HistoryQuery& query) {
-    QSet<QString> macs;
-    for (const QString& mac : query.macs) macs.insert(MacDigits(mac));
+    QList<QByteArray> macs;
+    for (const QString& mac : query.macs) macs.append(MacDigits(mac).toLatin1());
     const QByteArray runId = query.runId.toUtf8();
     OutcomeLines outcomeLines;
     HistoryOutcomes found;
     found.damagedLines = file.ReadNewestFirst(
-        [&](const QByteArray& line) {
+        [&](QByteArrayView line) {
             // The filters first: a start and its end pass or fail them together.
             if (!runId.isEmpty() && RawHistoryField(line, "run") != runId) return false;
-            if (!macs.isEmpty() &&
-                !macs.contains(MacDigits(QString::fromUtf8(RawHistoryField(line, "mac")))))
-                return false;
+            if (!macs.isEmpty()) {
+                const QByteArrayView mac = RawHistoryField(line, "mac");
+                if (std::none_of(macs.begin(), macs.end(), [&](const QByteArray& digits) {
+                        return HasMacDigits(mac, digits);
+                    }))
+                    return false;
+            }
             return outcomeLines.IsOutcome(line);
         },
         [&](const HistoryRecord& record) {
@@ -79,7 +97,7 @@ std::vector<RunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns) 
     std::vector<RunSummary> runs;
     std::map<QString, size_t> indexOf;
     OutcomeLines outcomeLines;
-    file.ReadNewestFirst([&](const QByteArray& line) { return outcomeLines.IsOutcome(line); },
+    file.ReadNewestFirst([&](QByteArrayView line) { return outcomeLines.IsOutcome(line); },
                          [&](const HistoryRecord& record) {
                              auto known = indexOf.find(record.runId);
                              if (known == indexOf.end()) {

@@ -16,7 +16,7 @@ constexpr qint64 READ_BLOCK_BYTES = 256 * 1024;
 constexpr QFileDevice::Permissions OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Visits the lines of a file from the last to the first, reading it in blocks from its end.
-bool ForEachLineBackward(const QString& path, const std::function<bool(const QByteArray&)>& visit) {
+bool ForEachLineBackward(const QString& path, const std::function<bool(QByteArrayView)>& visit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return true;
     qint64 position = file.size();
@@ -30,7 +30,8 @@ bool ForEachLineBackward(const QString& path, const std::function<bool(const QBy
         while (end > 0) {
             const qsizetype lineBreak = block.lastIndexOf('\n', end - 1);
             if (lineBreak < 0) break;
-            const QByteArray line = block.mid(lineBreak + 1, end - lineBreak - 1);
+            const QByteArrayView line =
+                QByteArrayView(block).sliced(lineBreak + 1, end - lineBreak - 1);
             if (!line.isEmpty() && !visit(line)) return false;
             end = lineBreak;
         }
@@ -86,13 +87,13 @@ bool UpgradeHistoryFile::Append(const HistoryRecord& record) {
 }
 
 int UpgradeHistoryFile::ReadNewestFirst(
-    const std::function<bool(const QByteArray& line)>& prefilter,
+    const std::function<bool(QByteArrayView line)>& prefilter,
     const std::function<bool(const HistoryRecord& record)>& visit) const {
     int damaged = 0;
     for (const QString& path : Files()) {
-        const bool goOn = ForEachLineBackward(path, [&](const QByteArray& line) {
+        const bool goOn = ForEachLineBackward(path, [&](QByteArrayView line) {
             if (prefilter && !prefilter(line)) return true;
-            const std::optional<HistoryRecord> record = ParseHistoryRecord(line);
+            const std::optional<HistoryRecord> record = ParseHistoryRecord(line.toByteArray());
             if (!record) {
                 ++damaged;
                 return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,7 +33,7 @@ public:
     // returns false. `prefilter` (optional) sees each raw line first: a line it refuses is not
     // parsed (the cheap test that makes a search of a large history fast). A line that is no
     // record is skipped. Returns the number of such damaged lines met.
-    int ReadNewestFirst(const std::function<bool(const QByteArray& line)>& prefilter,
+    int ReadNewestFirst(const std::function<bool(QByteArrayView line)>& prefilter,
                         const std::function<bool(const HistoryRecord& record)>& visit) const;
 
 private:

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <string>
 
 namespace {
 
@@ -80,13 +81,17 @@ std::optional<HistoryRecord> ParseHistoryRecord(const QByteArray& line) {
     return record;
 }
 
-QByteArray RawHistoryField(const QByteArray& line, const char* key) {
+QByteArrayView RawHistoryField(QByteArrayView line, std::string_view key) {
     // A quote inside a value is escaped, so the quoted key followed by a colon and a quote can
-    // only be a field name.
-    const QByteArray marker = '"' + QByteArray(key) + "\":\"";
-    const qsizetype start = line.indexOf(marker);
-    if (start < 0) return QByteArray();
-    const qsizetype from = start + marker.size();
-    const qsizetype end = line.indexOf('"', from);
-    return end < 0 ? QByteArray() : line.mid(from, end - from);
+    // only be a field name. Called for every line of a search: nothing is copied.
+    const std::string_view text(line.data(), static_cast<size_t>(line.size()));
+    std::string marker;  // short enough to stay off the heap
+    marker.reserve(key.size() + 4);
+    marker.append(1, '"').append(key).append("\":\"");
+    const size_t start = text.find(marker);
+    if (start == std::string_view::npos) return QByteArrayView();
+    const size_t from = start + marker.size();
+    const size_t end = text.find('"', from);
+    if (end == std::string_view::npos) return QByteArrayView();
+    return line.sliced(static_cast<qsizetype>(from), static_cast<qsizetype>(end - from));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 
 // One line of the upgrade history: what happened to one camera in one run. No credential of any
 // kind has a field here.
@@ -47,6 +49,6 @@ std::optional<HistoryRecord> ParseHistoryRecord(const QByteArray& line);
 // The text of a string field as it stands in a line, quotes and escapes untouched, without
 // parsing the line (empty when it has no such field): enough to tell records apart quickly, as
 // the same value is always written the same way.
-QByteArray RawHistoryField(const QByteArray& line, const char* key);
+QByteArrayView RawHistoryField(QByteArrayView line, std::string_view key);
 // The ISO 8601 UTC form used in the history ("2026-12-17T04:38:00Z").
 QString HistoryTimeText(const QDateTime& time);

@@ -307,7 +307,7 @@ private Q_SLOTS:
                 .arg(QDate::currentDate().toString(Qt::ISODate))));
         const QString report = storage.File(QStringLiteral("report.csv"));
         pathDialog->selectFile(report);
-        pathDialog->accept();
+        static_cast<QDialog*>(pathDialog)->accept();  // public there, as the OK button calls it
         const QStringList reportLines = ReportLines(report);
         QCOMPARE(reportLines.size(), 5);
         for (int index = 1; index <= 4; ++index) {

@@ -66,8 +66,9 @@ TEST(UpgradeHistoryRecordTest, LineKeepsEveryFieldAndAnyText) {
 
     // The quick field reading is not fooled by a name that spells a field.
     record.name = QStringLiteral("x\"mac\":\"00:00:00:00:00:00");
-    EXPECT_EQ(RawHistoryField(HistoryRecordLine(record), "mac"), "02:77:10:00:00:07");
-    EXPECT_EQ(RawHistoryField(HistoryRecordLine(record), "absent"), QByteArray());
+    const QByteArray spelled = HistoryRecordLine(record);
+    EXPECT_EQ(RawHistoryField(spelled, "mac"), QByteArrayView("02:77:10:00:00:07"));
+    EXPECT_TRUE(RawHistoryField(spelled, "absent").isEmpty());
 
     for (const QByteArray& bad : {QByteArray("{\"event\":\"ended\",\"ru"), QByteArray("[1,2]"),
                                   QByteArray("{\"event\":\"ended\"}"), QByteArray("\x01\x02")})
