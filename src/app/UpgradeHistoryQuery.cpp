@@ -93,8 +93,8 @@ QString OutcomeText(const HistoryRecord& outcome) {
     return outcome.resultText;
 }
 
-std::vector<RunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns) {
-    std::vector<RunSummary> runs;
+std::vector<HistoryRunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns) {
+    std::vector<HistoryRunSummary> runs;
     std::map<QString, size_t> indexOf;
     OutcomeLines outcomeLines;
     file.ReadNewestFirst([&](QByteArrayView line) { return outcomeLines.IsOutcome(line); },
@@ -104,7 +104,7 @@ std::vector<RunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns) 
                                  // One run more than asked for: the asked ones are complete.
                                  if (static_cast<int>(runs.size()) == maxRuns) return false;
                                  known = indexOf.emplace(record.runId, runs.size()).first;
-                                 RunSummary run;
+                                 HistoryRunSummary run;
                                  run.runId = record.runId;
                                  run.frontEnd = record.frontEnd;
                                  runs.push_back(run);
@@ -112,7 +112,7 @@ std::vector<RunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns) 
                              runs[known->second].outcomes.push_back(record);
                              return true;
                          });
-    for (RunSummary& run : runs) {
+    for (HistoryRunSummary& run : runs) {
         std::reverse(run.outcomes.begin(), run.outcomes.end());
         for (const HistoryRecord& outcome : run.outcomes) {
             if (!run.started.isValid() || outcome.started < run.started)

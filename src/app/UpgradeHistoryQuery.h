@@ -36,7 +36,7 @@ bool OutcomeSucceeded(const HistoryRecord& outcome);
 QString OutcomeText(const HistoryRecord& outcome);
 
 // One run as the history window lists it.
-struct RunSummary {
+struct HistoryRunSummary {
     QString runId;
     QString frontEnd;
     QDateTime started;  // its first camera's start
@@ -46,7 +46,7 @@ struct RunSummary {
 };
 
 // The newest `maxRuns` runs, newest first.
-std::vector<RunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns);
+std::vector<HistoryRunSummary> RecentRuns(const UpgradeHistoryFile& file, int maxRuns);
 
 // The CSV of outcomes: the history's fields, one line per camera.
 QString HistoryCsv(const std::vector<HistoryRecord>& outcomes);

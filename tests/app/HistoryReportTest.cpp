@@ -106,7 +106,7 @@ TEST_F(HistoryQueryTest, FiltersAnswerWithOutcomesOldestFirst) {
 }
 
 TEST_F(HistoryQueryTest, RecentRunsCountWhatSucceededAndFailed) {
-    const std::vector<RunSummary> runs = RecentRuns(file, 10);
+    const std::vector<HistoryRunSummary> runs = RecentRuns(file, 10);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].runId, QStringLiteral("B"));
     EXPECT_EQ(runs[0].outcomes.size(), 3u);

@@ -165,6 +165,7 @@ TEST(UpgradeRecorderTest, EveryResultCodeGetsItsEnglishText) {
         {IDENTIFICATION_FAILED, "Upgrade error(-15)"},
         {CONFIG_REJECTED, "Upgrade error(-407)"},
         {NO_NEWER_FIRMWARE, "Already up to date"},
+        {NO_FIRMWARE_IN_LIBRARY, "No firmware in the library"},
     };
     TempDir storage;
     UpgradeRecorder recorder(storage.Path(), FRONT_END_WINDOW);

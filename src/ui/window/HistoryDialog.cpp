@@ -59,7 +59,7 @@ HistoryDialog::HistoryDialog(QWidget* parent, const QString& storageFolder, int 
 void HistoryDialog::Fill() {
     table_->setRowCount(static_cast<int>(runs_.size()));
     for (int row = 0; row < static_cast<int>(runs_.size()); ++row) {
-        const RunSummary& run = runs_[static_cast<size_t>(row)];
+        const HistoryRunSummary& run = runs_[static_cast<size_t>(row)];
         const QStringList cells{QLocale().toString(run.started.toLocalTime(), QLocale::ShortFormat),
                                 QString::number(run.outcomes.size()),
                                 QString::number(run.succeeded), QString::number(run.failed)};

@@ -27,7 +27,7 @@ private:
     void Fill();
 
     const int languageId_;
-    std::vector<RunSummary> runs_;
+    std::vector<HistoryRunSummary> runs_;
     QTableWidget* table_;
     QPushButton* save_;
 };
