@@ -9,6 +9,7 @@
 
 class CCameraView;
 class CFirmwareView;
+class CameraCertificates;
 class CameraControl;
 class CameraList;
 class CameraRequests;
@@ -86,6 +87,7 @@ public:
     CameraControl* GetCameraControl() const { return cameraControl_.get(); }
     // The upgrade history of this program; none without a storage folder.
     UpgradeRecorder* History() const { return history_.get(); }
+    CameraCertificates* Certificates() const { return certificates_.get(); }
 
 private:
     ManagerEnvironment env_;
@@ -95,6 +97,8 @@ private:
     CCameraView* upgradePage_ = nullptr;
     bool exitSequenceDone_ = false;
 
+    // Shared with upgrade procedures that may run on detached after the exit sequence.
+    std::shared_ptr<CameraCertificates> certificates_;
     std::unique_ptr<DownloadManager> downloadManager_;
     std::unique_ptr<UpgradeManager> upgradeManager_;
     std::unique_ptr<FirmwareManager> firmwareManager_;

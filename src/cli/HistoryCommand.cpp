@@ -10,7 +10,7 @@
 #include "cli/CliSettings.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/MacAddress.h"
+#include "cli/MacOption.h"
 #include "cli/TextTable.h"
 #include "upgrade/UpgradeHistoryFile.h"
 

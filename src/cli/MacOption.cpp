@@ -1,18 +1,7 @@
-#include "cli/MacAddress.h"
-
-#include <QRegularExpression>
+#include "cli/MacOption.h"
 
 #include "cli/CommandLine.h"
-
-QString NormalizeMac(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-Fa-f]{2}([:-]?)[0-9A-Fa-f]{2}(\\1[0-9A-Fa-f]{2}){4}$"));
-    if (!pattern.match(text.trimmed()).hasMatch()) return QString();
-    QString digits = text.trimmed();
-    digits.remove(u':');
-    digits.remove(u'-');
-    return digits.toUpper();
-}
+#include "discovery/MacAddress.h"
 
 bool ReadMacOption(CommandParser& command, QStringList& macs, int& status) {
     for (const QString& value : command.Parser().values(QStringLiteral("mac"))) {
@@ -28,8 +17,4 @@ bool ReadMacOption(CommandParser& command, QStringList& macs, int& status) {
         }
     }
     return true;
-}
-
-bool SameMac(const QString& cameraKey, const QString& normalizedMac) {
-    return !normalizedMac.isEmpty() && NormalizeMac(cameraKey) == normalizedMac;
 }
