@@ -72,6 +72,7 @@ if [ "${1:-}" = "--inside" ]; then
   # "Yard" needs its own password; every other camera keeps the factory login.
   FWUP_PASSWORD="$password" step upgrade --all --report "$work/report.csv"
   step scan
+  step history --last 12
   echo
   exit "$status"  # 0: every series downloaded, every camera upgraded or already current
 fi

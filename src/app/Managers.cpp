@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
 #include "camera/CameraView.h"
 #include "discovery/CameraCertificates.h"
@@ -38,6 +39,7 @@ Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
     if (!env_.connectivity) env_.connectivity = &SystemConnectivity();
     if (!env_.cameraRequests) env_.cameraRequests = &HttpUpgradeRequests();
     if (!env_.probeRequests) env_.probeRequests = env_.cameraRequests;
+    if (env_.frontEnd.isEmpty()) env_.frontEnd = FRONT_END_WINDOW;
     if (!env_.transport) {
         ownTransport_ = std::make_unique<HttpFirmwareTransport>(*env_.clock, env_.firmwareCaBundle);
         env_.transport = ownTransport_.get();
@@ -99,6 +101,12 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     upgradeManager_->AddCameraControl(*cameraControl_);
     cameraControl_->SetCameraList(cameraList_.get());
     cameraControl_->SetSearchAdapters(env_.searchAdapters);
+    if (!env_.storageFolder.isEmpty()) {
+        history_ = std::make_unique<UpgradeRecorder>(env_.storageFolder, env_.frontEnd);
+        upgradeManager_->AddListener(*history_);
+        // Before the page: a camera's record is written before the page shows its end.
+        cameraControl_->RegisterView(*history_);
+    }
     if (upgradePage_) cameraControl_->RegisterView(*upgradePage_);
 
     firmwareControl_->StartDiskMonitor();
@@ -157,4 +165,5 @@ void Managers::RunExitSequence() {
     TimedDelete(downloadManager_, "RUVOzeverIriv - Delete download manager spend time: %02d:%02d\n");
     TimedDelete(upgradeManager_, "RUVOzeverIriv - Delete upgrade manager spend time: %02d:%02d\n");
     TimedDelete(firmwareManager_, "RUVOzeverIriv - Delete firmware manager spend time: %02d:%02d\n");
+    history_.reset();  // after the records still queued are written
 }

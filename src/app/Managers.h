@@ -22,6 +22,7 @@ class IConnectivity;
 class IDiskSpace;
 class IFirmwareTransport;
 class UpgradeManager;
+class UpgradeRecorder;
 
 // What the managers are built from; every facility is injectable so that tests and the
 // command line can run the same assembly as the window.
@@ -40,6 +41,7 @@ struct ManagerEnvironment {
     // The account tried on cameras found, and after new firmware reset a camera's accounts.
     CameraCredentials cameraCredentials = FactoryCameraCredentials();
     MessagePumpHook messagePump;  // runs while the exit waits on this thread; empty: sleep
+    QString frontEnd;             // named in the upgrade history; default: the window
 };
 
 // The six long-lived managers: created and wired in a fixed order, stopped and deleted in a fixed
@@ -86,6 +88,8 @@ public:
     CameraList* Cameras() const { return cameraList_.get(); }
     FirmwareControl* GetFirmwareControl() const { return firmwareControl_.get(); }
     CameraControl* GetCameraControl() const { return cameraControl_.get(); }
+    // The upgrade history of this program; none without a storage folder.
+    UpgradeRecorder* History() const { return history_.get(); }
     CameraCertificates* Certificates() const { return certificates_.get(); }
 
 private:
@@ -104,4 +108,5 @@ private:
     std::unique_ptr<CameraList> cameraList_;  // lives until the process ends
     std::unique_ptr<FirmwareControl> firmwareControl_;
     std::unique_ptr<CameraControl> cameraControl_;
+    std::unique_ptr<UpgradeRecorder> history_;  // outlives the managers that report to it
 };

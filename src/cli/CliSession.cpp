@@ -4,6 +4,7 @@
 #include "app/LibraryNotices.h"
 #include "app/Managers.h"
 #include "app/PageLinks.h"
+#include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
@@ -35,6 +36,7 @@ CliSession::CliSession(const CliSettings& settings, bool online, Access access)
     environment.cameraCredentials = settings.cameraCredentials;
     // Waits of the managers on this thread keep the views' reports flowing.
     environment.messagePump = [this](int ms) { queue_.RunFor(ms); };
+    environment.frontEnd = FRONT_END_COMMAND_LINE;
     managers_ = std::make_unique<Managers>(environment);
     managers_->AssembleManagers(&firmwareView_, &cameraView_);
     managers_->Firmware()->SetReadOnly(access == Access::ReadOnly);

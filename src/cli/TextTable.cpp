@@ -3,20 +3,6 @@
 #include <QLocale>
 #include <algorithm>
 
-QString EscapeControls(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            escaped += QStringLiteral("\\x") +
-                       QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
 void TextTable::AddRow(const QStringList& cells) {
     QStringList escaped;
     for (const QString& cell : cells) escaped.append(EscapeControls(cell));

@@ -4,9 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-// Text for the terminal: control characters (C0, DEL, C1), which a device could send in its name
-// to forge lines or drive the terminal, are shown as "\xNN".
-QString EscapeControls(const QString& text);
+#include "app/VisibleText.h"
 
 // Rows of text in aligned columns, for the results printed on stdout. Cells are escaped.
 class TextTable {

@@ -12,6 +12,7 @@
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
+#include "cli/MacOption.h"
 #include "discovery/MacAddress.h"
 #include "cli/PasswordSource.h"
 #include "cli/UpgradeFollower.h"
@@ -66,18 +67,7 @@ bool ReadOptions(CommandParser& command, UpgradeOptions& options, int& status) {
                                               "with --mac"));
         return false;
     }
-    for (const QString& value : parser.values(QStringLiteral("mac"))) {
-        for (const QString& text : value.split(u',', Qt::SkipEmptyParts)) {
-            const QString mac = NormalizeMac(text);
-            if (mac.isEmpty()) {
-                status = command.UsageError(
-                    QStringLiteral("\"%1\" is not a MAC address (like 00:11:22:33:44:55)")
-                        .arg(text));
-                return false;
-            }
-            if (!options.macs.contains(mac)) options.macs.append(mac);
-        }
-    }
+    if (!ReadMacOption(command, options.macs, status)) return false;
     options.all = parser.isSet(QStringLiteral("all"));
     if (options.all == !options.macs.isEmpty()) {
         status = command.UsageError(QStringLiteral("name the cameras with --mac or give --all"));

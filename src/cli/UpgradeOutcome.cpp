@@ -3,21 +3,12 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include "app/CsvWriter.h"
 #include "app/StatusTexts.h"
 #include "cli/TextTable.h"
 #include "net/ResultCodes.h"
 
 namespace {
-
-// RFC 4180: fields with a comma, a quote or a line break are quoted, quotes doubled.
-QString CsvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 QString SecondsText(double seconds) { return QString::number(seconds, 'f', 1); }
 
@@ -64,20 +55,13 @@ QJsonObject StatusEvent(const QString& key, int code, int seconds, int percent, 
 }
 
 QString OutcomeCsv(const std::vector<CameraOutcome>& outcomes) {
-    QString text =
-        QStringLiteral("mac,address,model,version_before,result,status,seconds,version_after\r\n");
+    QString text = CsvLine({"mac", "address", "model", "version_before", "result", "status",
+                            "seconds", "version_after"});
     for (const CameraOutcome& outcome : outcomes) {
-        const QStringList fields{outcome.camera.key,
-                                 outcome.address,
-                                 outcome.camera.modelText,
-                                 CurrentFirmwareText(outcome.camera.firmwareVersion),
-                                 QString::number(outcome.result),
-                                 outcome.status,
-                                 SecondsText(outcome.seconds),
-                                 outcome.versionAfter};
-        QStringList quoted;
-        for (const QString& field : fields) quoted.append(CsvField(field));
-        text += quoted.join(u',') + QStringLiteral("\r\n");
+        text += CsvLine({outcome.camera.key, outcome.address, outcome.camera.modelText,
+                         CurrentFirmwareText(outcome.camera.firmwareVersion),
+                         QString::number(outcome.result), outcome.status,
+                         SecondsText(outcome.seconds), outcome.versionAfter});
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
+#include "cli/HistoryCommand.h"
 #include "cli/Interrupt.h"
 #include "cli/LibraryCommands.h"
 #include "net/HttpRequests.h"
@@ -20,6 +21,7 @@ const QString HELP = QStringLiteral(
     "  library   The local firmware library: status, records, tick, untick, download.\n"
     "  scan      Search the network for cameras.\n"
     "  upgrade   Upgrade cameras.\n"
+    "  history   The recorded upgrade outcomes of the window and the command line.\n"
     "  cameras   What the tool keeps about cameras: trust a camera's new certificate.\n\n"
     "'COMMAND --help' tells more about a command. Results go to stdout, progress and messages "
     "to stderr. Exit status: 0 success, 1 something did not succeed, 2 bad input (nothing was "
@@ -30,7 +32,7 @@ int Run(const QStringList& arguments) {
     command.StopAtFirstPositional();
     command.Parser().addVersionOption();
     command.Parser().addPositionalArgument(QStringLiteral("command"),
-                                           QStringLiteral("library, scan, upgrade or cameras."),
+                                           QStringLiteral("library, scan, upgrade, history or cameras."),
                                            QStringLiteral("COMMAND [OPTIONS]"));
     if (auto status = command.Parse(arguments)) return *status;
     if (command.Parser().isSet(QStringLiteral("version"))) {
@@ -48,6 +50,7 @@ int Run(const QStringList& arguments) {
     if (name == QLatin1String("library")) return RunLibraryCommand(rest, globals);
     if (name == QLatin1String("scan")) return RunScanCommand(rest, globals);
     if (name == QLatin1String("upgrade")) return RunUpgradeCommand(rest, globals);
+    if (name == QLatin1String("history")) return RunHistoryCommand(rest, globals);
     if (name == QLatin1String("cameras")) return RunCamerasCommand(rest, globals);
     return command.UsageError(QStringLiteral("unknown command \"%1\"").arg(name));
 }

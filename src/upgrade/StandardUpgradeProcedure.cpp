@@ -2,6 +2,7 @@
 
 #include "discovery/CameraModels.h"
 #include "upgrade/HttpSettingsAnswer.h"
+#include "upgrade/UpgradeListener.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeSteps.h"
@@ -120,6 +121,7 @@ void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& cloc
         steps.StopBeforeCriticalStage();
         return;
     }
+    steps.ReportStep(UpgradeStep::RESTORING_CONFIGURATION);
     task.result = EnablePlainHttp(task, requests);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);

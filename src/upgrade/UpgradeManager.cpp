@@ -10,6 +10,7 @@
 #include "upgrade/BudgetedUpgradeRequests.h"
 #include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/StandardUpgradeProcedure.h"
+#include "upgrade/UpgradeListener.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeRequests.h"
 #include "upgrade/UpgradeTask.h"
@@ -28,6 +29,7 @@ UpgradeManager::~UpgradeManager() {
     std::lock_guard guard(lock_);
     views_.Clear();
     cameraControls_.Clear();
+    listeners_.Clear();
 }
 
 void UpgradeManager::AddView(CCameraView& view) { views_.Add(&view); }
@@ -35,6 +37,8 @@ void UpgradeManager::AddView(CCameraView& view) { views_.Add(&view); }
 void UpgradeManager::AddCameraControl(UpgradeCameraControl& cameraControl) {
     cameraControls_.Add(&cameraControl);
 }
+
+void UpgradeManager::AddListener(UpgradeListener& listener) { listeners_.Add(&listener); }
 
 std::vector<CCameraView*> UpgradeManager::Views() { return views_.Snapshot(); }
 
@@ -80,6 +84,8 @@ bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
         return false;
     }
     versionsAfterUpgrade_.erase(key);
+    for (UpgradeListener* listener : listeners_.Snapshot())
+        listener->OnUpgradeHandedOver(key, imageFiles);
     if (runningCount_ < MAX_RUNNING_UPGRADES) {
         if (!StartProcedure(task) && activeTasks_.isEmpty())
             for (CCameraView* view : views_.Snapshot()) view->OnAllUpgradesFinished();
@@ -113,6 +119,8 @@ bool UpgradeManager::StartProcedure(const TaskRef& task) {
     Trace("RUVOzeverIriv - cannot start the upgrade thread of %s\n", qUtf8Printable(task->key));
     --runningCount_;
     activeTasks_.removeAll(task);
+    for (UpgradeListener* listener : listeners_.Snapshot())
+        listener->OnUpgradeFinished(task->key, HTTP_FAILED, task->Endpoint().host, QString());
     for (CCameraView* view : views_.Snapshot())
         view->OnUpgradeNotice(task->key, NOTICE_FINISHED, 0, 100, HTTP_FAILED);
     return false;
@@ -129,6 +137,7 @@ void UpgradeManager::Notify(const QString& key, int code, int seconds, int perce
         WorkerCount& count;
         ~LeaveOnReturn() { count.Leave(); }
     } leave{noticesInFlight_};
+    if (code == NOTICE_FINISHED) ReportFinished(key, result);
     for (CCameraView* view : Views()) view->OnUpgradeNotice(key, code, seconds, percent, result);
 
     if (code == NOTICE_FINISHED) {
@@ -160,6 +169,24 @@ void UpgradeManager::Notify(const QString& key, int code, int seconds, int perce
         --runningCount_;
         StartNextPending();
     }
+}
+
+void UpgradeManager::ReportFinished(const QString& key, int result) {
+    QString host;
+    QString versionAfter;
+    {
+        std::lock_guard guard(lock_);
+        for (const TaskRef& task : activeTasks_)
+            if (task->key == key) host = task->Endpoint().host;
+        auto found = versionsAfterUpgrade_.find(key);
+        if (found != versionsAfterUpgrade_.end()) versionAfter = found->second;
+    }
+    for (UpgradeListener* listener : listeners_.Snapshot())
+        listener->OnUpgradeFinished(key, result, host, versionAfter);
+}
+
+void UpgradeManager::ReportStep(const QString& key, UpgradeStep step) {
+    for (UpgradeListener* listener : listeners_.Snapshot()) listener->OnUpgradeStep(key, step);
 }
 
 void UpgradeManager::RequestForget(const QString& key) {

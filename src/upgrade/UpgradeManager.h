@@ -20,7 +20,9 @@ class LoginBudget;
 class UpgradeRequests;
 class IClock;
 class UpgradeCameraControl;
+class UpgradeListener;
 class UpgradeTask;
+enum class UpgradeStep;
 
 // Runs camera upgrades, at most MAX_RUNNING_UPGRADES procedure threads at once, and relays their
 // notices to the views. All operations may be called from any thread; the views must not call
@@ -37,6 +39,7 @@ public:
     // Registration at start-up, before any upgrade.
     void AddView(CCameraView& view) override;
     void AddCameraControl(UpgradeCameraControl& cameraControl);
+    void AddListener(UpgradeListener& listener);
     // The account a camera may have fallen back to after new firmware; the factory one until set.
     void SetDefaultCredentials(const CameraCredentials& credentials);
     // The cameras' pinned certificates, held to by every request of the procedures (detached
@@ -54,6 +57,7 @@ public:
                     bool speedDome, const QStringList& imageFiles,
                     const QString& targetVersion) override;
     void Notify(const QString& key, int code, int seconds, int percent, int result);
+    void ReportStep(const QString& key, UpgradeStep step);
     void RequestForget(const QString& key);
     void RequestRecheck(const QString& key);
     // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
@@ -94,6 +98,8 @@ private:
     void StartNextPending();
     std::vector<CCameraView*> Views();
     std::vector<UpgradeCameraControl*> CameraControls();
+    // Tells the listeners how the task of `key` ended, before the views hear of it.
+    void ReportFinished(const QString& key, int result);
 
     IClock& clock_;
     UpgradeRequests& requests_;
@@ -110,5 +116,6 @@ private:
     std::map<QString, QString> versionsAfterUpgrade_;
     ListenerList<CCameraView> views_;
     ListenerList<UpgradeCameraControl> cameraControls_;
+    ListenerList<UpgradeListener> listeners_;
     WorkerCount noticesInFlight_;
 };

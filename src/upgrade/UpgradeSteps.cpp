@@ -10,6 +10,7 @@
 #include "discovery/CameraProbes.h"
 #include "net/CertificatePinning.h"
 #include "platform/Clock.h"
+#include "upgrade/UpgradeListener.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeRequests.h"
@@ -88,11 +89,16 @@ void UpgradeSteps::TimedWait(int steps) {
     }
 }
 
+void UpgradeSteps::ReportStep(UpgradeStep step) {
+    task_.WithManager([&](UpgradeManager& manager) { manager.ReportStep(task_.key, step); });
+}
+
 bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWindow) {
     if (!task_.EnterCriticalStage(UpgradeStage::UPLOADING)) {
         StopBeforeCriticalStage();
         return false;
     }
+    ReportStep(UpgradeStep::UPLOADING);
     ProgressNotice(budgetLeft_);
     std::atomic<bool> workerEnded{false};
     // The upload continues this procedure's requests: the same camera, the same pinned certificate.
@@ -127,6 +133,7 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
 void UpgradeSteps::RebootWait() {
     // A sighting from an earlier reboot says nothing about this one.
     task_.ClearBackOnline();
+    ReportStep(UpgradeStep::REBOOTING);
     const QString hostBefore = task_.Endpoint().host;
     TimedWait(FIXED_REBOOT_PAUSE_STEPS);
     task_.WithManager([&](UpgradeManager& manager) { manager.RequestForget(task_.key); });

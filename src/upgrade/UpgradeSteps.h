@@ -7,6 +7,7 @@ class UpgradeRequests;
 class IClock;
 class UpgradeTask;
 struct CameraEndpoint;
+enum class UpgradeStep;
 
 // Waits and budgets shared by both procedures, in seconds.
 constexpr int REBOOT_LIMIT_SECONDS = 150;
@@ -36,6 +37,8 @@ public:
     void RestartPhaseClock();
 
     void ProgressNotice(int remainingSeconds);
+    // Tells the manager's listeners which step the camera has reached.
+    void ReportStep(UpgradeStep step);
     void TimedWait(int steps);
     // Runs `worker` on a thread of its own and reports progress until it ends. Returns false when
     // the task's result shows a failed upload; the failure notices (2, then 32) are sent then.

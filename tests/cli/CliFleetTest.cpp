@@ -100,6 +100,18 @@ protected:
     CliResult Run(const QStringList& arguments, const QMap<QString, QString>& environment = {}) {
         return shared_->Run(arguments, environment);
     }
+    // The camera's newest outcome in the history.
+    void ExpectLastRecorded(const QString& mac, int result, const QString& text) {
+        const CliResult history = Run({"history", "--json", "--last", "1", "--mac", mac});
+        ASSERT_EQ(history.exitCode, 0) << Describe(history);
+        const QJsonObject outcome =
+            ParseObject(history.out).value("outcomes").toArray().first().toObject();
+        EXPECT_EQ(outcome.value("result").toInt(), result) << Describe(history);
+        EXPECT_EQ(outcome.value("resultText").toString(), text) << Describe(history);
+    }
+    QString HistoryFile() const {
+        return shared_->storage.File(QStringLiteral("upgrade-history.jsonl"));
+    }
 
     // What every test shares: the firmware server, the settings and the library.
     struct Shared {
@@ -263,6 +275,30 @@ TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
     EXPECT_EQ(after.at(Mac(1)).value("firmware").toString(), QStringLiteral("2.0.0"));
     EXPECT_EQ(after.at(Mac(3)).value("firmware").toString(), QStringLiteral("3.1.0"));
 
+    // The history holds the run: a record per camera, the upgraded ones with their images.
+    const CliResult history = Run({"history", "--json", "--last", "4"});
+    ASSERT_EQ(history.exitCode, 0) << Describe(history);
+    const auto recorded = ByMac(ParseObject(history.out).value("outcomes").toArray());
+    ASSERT_EQ(recorded.size(), 4u) << Describe(history);
+    for (int index = 1; index <= 4; ++index) {
+        SCOPED_TRACE(index);
+        const QJsonObject outcome = recorded.at(Mac(index));
+        const QJsonObject camera = cameras.at(Mac(index));
+        EXPECT_EQ(outcome.value("event").toString(), QStringLiteral("ended"));
+        EXPECT_EQ(outcome.value("frontEnd").toString(), QStringLiteral("command line"));
+        EXPECT_EQ(outcome.value("result").toInt(), camera.value("result").toInt());
+        EXPECT_EQ(outcome.value("resultText").toString(), camera.value("status").toString());
+        EXPECT_EQ(outcome.value("versionBefore").toString(),
+                  camera.value("versionBefore").toString());
+        EXPECT_EQ(outcome.value("versionAfter").toString(),
+                  camera.value("versionAfter").toString());
+        EXPECT_EQ(outcome.value("address").toString(), env_.camAddresses.value(index - 1));
+        EXPECT_EQ(outcome.value("run").toString(), recorded.at(Mac(1)).value("run").toString());
+        EXPECT_EQ(outcome.value("images").toArray().size(), index == 3 ? 2 : index == 4 ? 0 : 1);
+    }
+    EXPECT_EQ(recorded.at(Mac(3)).value("images").toArray().last().toString(),
+              QStringLiteral("kx740_310.bin"));
+
     // The password never shows: not in the output, the report, the settings or the library.
     EXPECT_FALSE(upgrade.out.contains(CANARY));
     EXPECT_FALSE(upgrade.err.contains(CANARY));
@@ -285,6 +321,7 @@ TEST_F(CliFleetTest, WrongPasswordFails) {
     EXPECT_FALSE(camera.value("succeeded").toBool());
     EXPECT_EQ(CameraState(5).value("images").toInt(), 0);
     EXPECT_EQ(CameraState(5).value("firmwareVersion").toString(), QStringLiteral("1.0.0"));
+    ExpectLastRecorded(Mac(5), -301, QStringLiteral("Password error"));
 }
 
 // The library holds no image of the camera's model: nothing was compared, so it is not "up to
@@ -310,6 +347,7 @@ TEST_F(CliFleetTest, CameraThatNeverComesBackFails) {
     EXPECT_TRUE(upgrade.out.contains(QStringLiteral("Upgrade error(-10)"))) << Describe(upgrade);
     EXPECT_TRUE(upgrade.err.contains(QStringLiteral("Upgrade error(-10)"))) << Describe(upgrade);
     EXPECT_EQ(CameraState(6).value("images").toInt(), 1);
+    ExpectLastRecorded(Mac(6), -10, QStringLiteral("Upgrade error(-10)"));
 }
 
 TEST_F(CliFleetTest, CameraWithoutPasswordIsRefusedBeforeAnythingStarts) {
@@ -523,6 +561,51 @@ TEST_F(CliFleetTest, CtrlCStopsOnlyTheCamerasThatHaveNotStarted) {
     EXPECT_TRUE(cameras.at(Mac(9)).value("stopped").toBool());
     EXPECT_EQ(CameraState(8).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
     EXPECT_EQ(CameraState(9).value("images").toInt(), 0);
+}
+
+// kill -9 while camera 8 uploads (slowly) and camera 9 reboots (and stays silent): the next
+// start records both as interrupted, with the step each had reached.
+TEST_F(CliFleetTest, KilledUpgradeLeavesInterruptedRecords) {
+    StartFleet({Plain(8, {{"faults", QJsonArray{"slow-upload=60000"}}}),
+                Plain(9, {{"faults", QJsonArray{"reboot=60000"}}})});
+    // Only what this run adds counts: earlier tests upgraded cameras of the same addresses.
+    const qsizetype recordedBefore = ReadAll(HistoryFile()).size();
+    CliProcess cli;
+    cli.Start({"--settings", shared_->settings.Path(), "--storage", shared_->storage.Path(),
+               "upgrade", "--all"},
+              {{"FWUP_TIME_SCALE", "20"}});
+    // The steps are on disk as soon as they are reached.
+    const auto reached = [&](int index, const char* step) {
+        for (const QByteArray& line : ReadAll(HistoryFile()).mid(recordedBefore).split('\n'))
+            if (line.contains(Mac(index).toUtf8()) && line.contains("\"event\":\"step\"") &&
+                line.contains(QByteArray("\"step\":\"") + step))
+                return true;
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!(reached(8, "uploading") && reached(9, "rebooting")) && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_TRUE(reached(8, "uploading") && reached(9, "rebooting")) << cli.ErrSoFar().toStdString();
+    cli.Kill();
+    const CliResult killed = cli.Finish();
+    EXPECT_NE(killed.exitCode, 0);
+
+    const CliResult history = Run({"history", "--json", "--mac", Mac(8), "--mac", Mac(9)});
+    ASSERT_EQ(history.exitCode, 0) << Describe(history);
+    const QJsonArray outcomes = ParseObject(history.out).value("outcomes").toArray();
+    std::map<QString, QJsonObject> interrupted;
+    for (const QJsonValue& value : outcomes)
+        if (value.toObject().value("event").toString() == QStringLiteral("interrupted"))
+            interrupted[value.toObject().value("mac").toString()] = value.toObject();
+    ASSERT_EQ(interrupted.size(), 2u) << Describe(history);
+    EXPECT_EQ(interrupted[Mac(8)].value("step").toString(), QStringLiteral("uploading"));
+    EXPECT_EQ(interrupted[Mac(9)].value("step").toString(), QStringLiteral("rebooting"));
+    EXPECT_EQ(interrupted[Mac(9)].value("images").toArray().first().toString(),
+              QStringLiteral("qc3120_200.bin"));
+    // A later start adds nothing more.
+    const CliResult again = Run({"history", "--json", "--mac", Mac(8), "--mac", Mac(9)});
+    EXPECT_EQ(ParseObject(again.out).value("outcomes").toArray().size(), outcomes.size());
 }
 
 TEST_F(CliFleetTest, EndlessConfigurationAnswerEndsAsAnIdentificationError) {

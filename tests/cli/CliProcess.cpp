@@ -54,6 +54,8 @@ bool CliProcess::WaitForStderr(const QString& text, int timeoutMs) {
 
 void CliProcess::Interrupt() { ::kill(static_cast<pid_t>(process_.processId()), SIGINT); }
 
+void CliProcess::Kill() { ::kill(static_cast<pid_t>(process_.processId()), SIGKILL); }
+
 CliResult CliProcess::Finish(int timeoutMs) {
     CliResult result;
     result.finished = process_.waitForFinished(timeoutMs);

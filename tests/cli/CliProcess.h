@@ -33,6 +33,8 @@ public:
     bool WaitForStderr(const QString& text, int timeoutMs);
     // Ctrl-C.
     void Interrupt();
+    // kill -9: the program gets no chance to end anything.
+    void Kill();
     CliResult Finish(int timeoutMs = 180000);
     QString ErrSoFar();
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -25,9 +27,8 @@
 #include "FirmwareServer.h"
 #include "NetnsTestEnv.h"
 #include "WindowShot.h"
-#include "support/TestCertificates.h"
-#include "app/FrontEndStart.h"
 #include "app/FrontEndClock.h"
+#include "app/FrontEndStart.h"
 #include "app/Settings.h"
 #include "firmware/FirmwareXml.h"
 #include "net/HttpRequests.h"
@@ -35,12 +36,14 @@
 #include "platform/SettingsBackend.h"
 #include "platform/Trace.h"
 #include "support/TempDir.h"
+#include "support/TestCertificates.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CPromptEdit.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/controls/ListItemDelegate.h"
 #include "ui/window/DownloadPage.h"
+#include "ui/window/HistoryDialog.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/UpgradePage.h"
 
@@ -118,6 +121,11 @@ QString FocusFrameShown(QWidget& window) {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of a saved report, header first.
+QStringList ReportLines(const QString& path) {
+    return QString::fromUtf8(ReadAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 }  // namespace
@@ -324,6 +332,45 @@ private Q_SLOTS:
                  qPrintable(window->LastBalloon().text + " | " + outcomesSeen.join(u'|')));
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
+
+        // The run's report, through the file dialog that "Save report" opens; the same run from
+        // the tray's upgrade history.
+        QVERIFY(page.SaveReportButton()->isVisible());
+        QVERIFY(page.SaveReportButton()->isEnabled());
+        QTest::mouseClick(page.SaveReportButton(), Qt::LeftButton);
+        auto* pathDialog = page.findChild<QFileDialog*>(QStringLiteral("reportPathDialog"));
+        QVERIFY(pathDialog);
+        QVERIFY(pathDialog->selectedFiles().value(0).endsWith(
+            QStringLiteral("upgrade-report-%1.csv")
+                .arg(QDate::currentDate().toString(Qt::ISODate))));
+        const QString report = storage.File(QStringLiteral("report.csv"));
+        pathDialog->selectFile(report);
+        static_cast<QDialog*>(pathDialog)->accept();  // public there, as the OK button calls it
+        const QStringList reportLines = ReportLines(report);
+        QCOMPARE(reportLines.size(), 5);
+        for (int index = 1; index <= 4; ++index) {
+            const QString line = reportLines.filter(Mac(index)).value(0);
+            const QString expected[] = {",0,Success,", ",-301,Password error,", ",0,Success,",
+                                        ",-10,Upgrade error(-10),"};
+            QVERIFY2(line.contains(expected[index - 1]), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(",window,")), qPrintable(line));
+        }
+        QAction* historyAction = window->HistoryAction();
+        QVERIFY(historyAction);
+        QCOMPARE(historyAction->text(), QStringLiteral("Upgrade history…"));
+        historyAction->trigger();
+        auto* history = window->findChild<HistoryDialog*>();
+        QVERIFY(history);
+        QTRY_VERIFY(history->isVisible());
+        QCOMPARE(history->Runs()->rowCount(), 1);
+        QCOMPARE(history->Runs()->item(0, 1)->text(), QStringLiteral("4"));
+        QCOMPARE(history->Runs()->item(0, 2)->text(), QStringLiteral("2"));
+        QCOMPARE(history->Runs()->item(0, 3)->text(), QStringLiteral("2"));
+        const QString runReport = storage.File(QStringLiteral("run.csv"));
+        QVERIFY(history->SaveRunReport(0, runReport));
+        QCOMPARE(ReportLines(runReport), reportLines);
+        history->close();
+
         // Camera 2 saw the search's default login and the wrong password once each, no more,
         // though the searches ran again and again while the others rebooted.
         QJsonObject yardState = FetchCamsimUpgradeState(Address(2), camsim.HttpPort(Mac(2)), 3000);

@@ -8,7 +8,7 @@
 #  - the window is shown at start; Select All downloads the library and the "has been downloaded"
 #    balloon arrives as a desktop notification (10 s), with no balloon window drawn by the program;
 #  - Escape hides the window, activating the tray item shows it again;
-#  - the item's menu holds the three entries, the autostart entry's check mark follows the setting,
+#  - the item's menu holds the four entries, the autostart entry's check mark follows the setting,
 #    "Show Main Window" from it shows the hidden window, and "Exit" from it ends the program in
 #    order (trace lines, ticks saved).
 #
@@ -152,9 +152,9 @@ for e in map(json.loads, sys.stdin):
         print(e.get(sys.argv[1], ""))' "$1" "${2:-}"
 }
 labels="$(menu_field label | paste -sd '|')"
-expected="Show Main Window|Automatic startup when system boot|Exit"
+expected="Show Main Window|Automatic startup when system boot|Upgrade history…|Exit"
 [ "$labels" = "$expected" ] || fail "the tray menu holds \"$labels\", not \"$expected\""
-echo "ok: the tray menu holds Show Main Window, Automatic startup when system boot, Exit"
+echo "ok: the tray menu holds Show Main Window, Automatic startup when system boot, Upgrade history…, Exit"
 autostart="Automatic startup when system boot"
 [ "$(menu_field toggle-type "$autostart")" = "checkmark" ] || fail "the autostart entry has no check mark"
 [ "$(menu_field toggle-state "$autostart")" = "1" ] ||

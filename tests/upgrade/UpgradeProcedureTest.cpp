@@ -5,6 +5,7 @@
 #include "UpgradeFakes.h"
 #include "platform/Clock.h"
 #include "support/ManualClock.h"
+#include "upgrade/UpgradeListener.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
 #include "upgrade/UpgradeSteps.h"
@@ -533,3 +534,71 @@ TEST_F(UpgradeProcedureTest, FailedUploadEndsTheTaskAndSkipsLaterImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a listener of the manager hears, and how many final notices the views had by then.
+class StepLog : public UpgradeListener {
+public:
+    explicit StepLog(EventLog& views) : views_(views) {}
+    void OnUpgradeHandedOver(const QString& key, const QStringList& images) override {
+        Add(QStringLiteral("handed over %1 %2").arg(key, images.join(u' ')));
+    }
+    void OnUpgradeStep(const QString&, UpgradeStep step) override { Add(UpgradeStepName(step)); }
+    void OnUpgradeFinished(const QString&, int result, const QString& host,
+                           const QString& versionAfter) override {
+        Add(QStringLiteral("finished %1 at %2 with %3, views told: %4")
+                .arg(result)
+                .arg(host, versionAfter)
+                .arg(views_.NoticesWithCode(NOTICE_FINISHED).size()));
+    }
+    QStringList Lines() const {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+
+private:
+    void Add(const QString& line) {
+        std::lock_guard guard(lock_);
+        lines_.append(line);
+    }
+    EventLog& views_;
+    mutable std::mutex lock_;
+    QStringList lines_;
+};
+
+}  // namespace
+
+TEST_F(UpgradeProcedureTest, ListenersHearTheStepsAndTheEndBeforeTheViews) {
+    struct Case {
+        bool speedDome;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {false,
+         {"handed over cam /lib/one.bin", "uploading", "rebooting", "restoring the configuration",
+          "rebooting", "finished 0 at 10.1.2.3 with 2.0.0, views told: 0"}},
+        {true,
+         {"handed over cam /lib/one.bin", "uploading", "rebooting",
+          "finished 0 at 10.1.2.3 with gk2.0.0NSA, views told: 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedDome);
+        EventLog isolatedLog;
+        RecordingView isolatedView(isolatedLog);
+        Isolated isolated(clock, isolatedLog, isolatedView);
+        isolated.camera.OnCall(CameraCall::Fetch, QStringLiteral("group=Properties"), -1, 0,
+                               QStringLiteral("root.Properties.Firmware.Version=gk2.0.0NSA\n"));
+        isolated.control.SetReturnAddress(kKey, QStringLiteral("http"), QStringLiteral("10.1.2.3"),
+                                          80);
+        StepLog steps(isolatedLog);
+        isolated.manager.AddListener(steps);
+        TaskSpec spec;
+        spec.speedDome = c.speedDome;
+        isolated.manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
+                                    QStringLiteral("pw"), false, spec.speedDome, spec.images,
+                                    spec.TargetVersion());
+        EXPECT_EQ(isolatedLog.WaitForFinished().result, 0);
+        EXPECT_EQ(steps.Lines().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+    }
+}

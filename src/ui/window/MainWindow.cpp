@@ -15,12 +15,16 @@
 #include "app/LayoutTexts.h"
 #include "app/PageLinks.h"
 #include "app/ProcessStart.h"
+#include "app/UpgradeRecorder.h"
+#include "camera/CameraControl.h"
+#include "platform/Clock.h"
 #include "platform/Connectivity.h"
 #include "platform/Trace.h"
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
+#include "ui/window/HistoryDialog.h"
 #include "ui/window/OptionsPage.h"
 #include "ui/window/PageWidgets.h"
 #include "ui/window/UpgradePage.h"
@@ -70,6 +74,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     seriesRequests_ = std::make_unique<ControlSeriesRequests>(*managers.GetFirmwareControl());
     downloadPage_->Attach(firmwareQueries_.get(), seriesRequests_.get());
     upgradePage_->Attach(managers.Cameras(), firmwareQueries_.get(), managers.GetCameraControl());
+    upgradePage_->SetHistory(managers.History());
 }
 
 // Destroyed before its exit ran (the program ends otherwise, or a test): the same steps, waited
@@ -153,6 +158,10 @@ void MainWindow::BuildTray() {
     autoStartAction_->setCheckable(true);
     autoStartAction_->setChecked(controller_->AutoStart());
     connect(autoStartAction_, &QAction::triggered, this, &MainWindow::ToggleAutoStart);
+    historyAction_ = trayMenu_->addAction(TrayText("Menu4"));
+    connect(historyAction_, &QAction::triggered, this, &MainWindow::ShowHistory);
+    connect(trayMenu_, &QMenu::aboutToShow, this,
+            [this] { historyAction_->setText(TrayText("Menu4")); });
     connect(trayMenu_->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
             [this] { ExitRequest(ExitOrigin::USER); });
     // The check mark follows the stored setting each time the menu opens.
@@ -312,6 +321,13 @@ void MainWindow::ShowBalloon(const QString& title, const QString& text, int seco
     lastBalloon_ = TrayBalloon::Information(title, text, seconds);
     tray_->showMessage(lastBalloon_.title, lastBalloon_.text, lastBalloon_.icon,
                        lastBalloon_.milliseconds);
+}
+
+void MainWindow::ShowHistory() {
+    const UpgradeRecorder* history = controller_->M().History();
+    if (!history) return;
+    auto* dialog = new HistoryDialog(this, history->StorageFolder(), LanguageId());
+    dialog->show();
 }
 
 // ---- exit ----

@@ -86,6 +86,7 @@ public:
     // cancel it (false where the desktop does not allow that); otherwise, or when it could not,
     // the program ends as soon as no upload or restore would be cut short.
     void SessionEnding(const std::function<bool()>& cancelEnd);
+    void ShowHistory();           // tray menu "Upgrade history"
     void TrayClicked();           // left click or double click on the tray icon
     void CloseToTray();           // Exit button, Enter, Escape, close
 
@@ -108,6 +109,7 @@ public:
     QSystemTrayIcon* Tray() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_; }
     QAction* AutoStartAction() const { return autoStartAction_; }
+    QAction* HistoryAction() const { return historyAction_; }
     const TrayBalloon& LastBalloon() const { return lastBalloon_; }
     // The daily check and the connectivity watch, as their timers run them.
     void DailyCheck() { controller_->DailyCheck(); }
@@ -152,6 +154,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QAction* autoStartAction_ = nullptr;
+    QAction* historyAction_ = nullptr;
     DownloadPage* downloadPage_ = nullptr;
     UpgradePage* upgradePage_ = nullptr;
     OptionsPage* optionPage_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
+#include "app/UpgradeHistoryQuery.h"
+#include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
 #include "discovery/CameraRecord.h"
 #include "ui/controls/CBasicListCtrl.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/RowTableModel.h"
 #include "ui/window/GuiQueue.h"
 #include "ui/window/PageHost.h"
+#include "ui/window/ReportFile.h"
 #include "upgrade/UpgradeNotice.h"
 
 namespace {
@@ -37,6 +40,7 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
       back_(new QPushButton(this)),
       selectAll_(new QPushButton(this)),
       cancelAll_(new QPushButton(this)),
+      saveReport_(new QPushButton(this)),
       cameraModel_(new RowTableModel(state_.CameraRows())),
       progressModel_(new RowTableModel(state_.ProgressRows())),
       cameraList_(MakePageList(this, cameraModel_, {25, 34, 94, 94, 90, 110, 86, 85})),
@@ -54,6 +58,7 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
     connect(back_, &QPushButton::clicked, this, &UpgradePage::Back);
     connect(selectAll_, &QPushButton::clicked, this, [this] { state_.SelectAll(); });
     connect(cancelAll_, &QPushButton::clicked, this, [this] { state_.CancelAll(); });
+    connect(saveReport_, &QPushButton::clicked, this, &UpgradePage::SaveReport);
     connect(progressList_, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenProgressRow(index.row()); });
     connect(cameraList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -85,9 +90,12 @@ void UpgradePage::ApplyTexts(bool again) {
     const QString path = LayoutFilePath(language);
     ApplyPageLabel(*description_, path, STYLE, QStringLiteral("DescriptionLabel"), again);
     ApplyPageLabel(*warning_, path, STYLE, QStringLiteral("Description1Label"), again);
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {search_, "SearchButton"}, {upgrade_, "UpgradeButton"}, {back_, "BackButton"},
-        {selectAll_, "SelectAllButton"}, {cancelAll_, "DeselectAllButton"}};
+    const std::pair<QPushButton*, const char*> buttons[] = {{search_, "SearchButton"},
+                                                            {upgrade_, "UpgradeButton"},
+                                                            {back_, "BackButton"},
+                                                            {selectAll_, "SelectAllButton"},
+                                                            {cancelAll_, "DeselectAllButton"},
+                                                            {saveReport_, "SaveReportButton"}};
     for (const auto& [button, key] : buttons) PlaceByStyle(*button, path, STYLE, QLatin1String(key));
     PlaceByStyle(*cameraList_, path, STYLE, QStringLiteral("CameraList"));
     PlaceByStyle(*progressList_, path, STYLE, QStringLiteral("CameraList"));
@@ -108,7 +116,7 @@ void UpgradePage::ApplyTexts(bool again) {
 void UpgradePage::ShowProgressView(bool progress) {
     const std::initializer_list<QWidget*> cameraView{cameraList_, search_,    upgrade_,
                                                      selectAll_,  cancelAll_, description_};
-    const std::initializer_list<QWidget*> progressView{progressList_, warning_, back_};
+    const std::initializer_list<QWidget*> progressView{progressList_, warning_, back_, saveReport_};
     if (progress)
         SwapVisibleKeepingFocus(progressView, cameraView, *progressList_);
     else
@@ -152,6 +160,7 @@ void UpgradePage::Upgrade() {
         host_.SetRunActive(true);
         ShowProgressView(true);
         back_->setEnabled(false);
+        saveReport_->setEnabled(false);
         // The cameras and passwords the user confirmed, not what a search added since.
         control_->StartIdentification(handOver.cameras);
     } else if (!handOver.missingPassword.isEmpty()) {
@@ -205,20 +214,32 @@ void UpgradePage::ListQueuedCameras() {
     }
 }
 
+void UpgradePage::SaveReport() {
+    AskReportPath(this, host_.LanguageId(), QDate::currentDate(),
+                  [this](const QString& path) { SaveReportTo(path); });
+}
+
+bool UpgradePage::SaveReportTo(const QString& path) {
+    const std::vector<HistoryRecord> outcomes =
+        history_ ? history_->LatestRunOutcomes() : std::vector<HistoryRecord>();
+    return WriteReportFile(this, host_.LanguageId(), path, HistoryCsv(outcomes));
+}
+
 void UpgradePage::ShowBusy(bool show) {
     busy_->setVisible(show);
     if (show) busy_->raise();
 }
 
 void UpgradePage::Lock() {
-    for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, false);
+    for (QPushButton* b : {upgrade_, search_, back_, saveReport_})
+        SetEnabledKeepingFocus(*b, false);
     // A run holds Busy by itself, to its end; an exit that must not wait for it need not.
     if (!state_.RunInProgress()) host_.SetBusy(true);
 }
 
 void UpgradePage::Unlock() {
     host_.ArmTimer(5);
-    for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, true);
+    for (QPushButton* b : {upgrade_, search_, back_, saveReport_}) SetEnabledKeepingFocus(*b, true);
 }
 
 void UpgradePage::ClearCameraLists() {

@@ -13,6 +13,7 @@ class CskPicture;
 class GuiQueue;
 class PageHost;
 class RowTableModel;
+class UpgradeRecorder;
 
 // The upgrade page: the camera view (found cameras, ticks, passwords) and the progress view (one
 // status per upgraded camera). The camera control's and upgrade manager's reports arrive on worker
@@ -28,6 +29,8 @@ public:
 
     // GUI thread.
     void Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control);
+    // Where "Save report" takes the outcomes of the latest run from.
+    void SetHistory(UpgradeRecorder* history) { history_ = history; }
     UpgradePageState& State() { return state_; }
     CBasicListCtrl* CameraListView() const { return cameraList_; }
     CBasicListCtrl* ProgressListView() const { return progressList_; }
@@ -36,6 +39,7 @@ public:
     QPushButton* BackButton() const { return back_; }
     QPushButton* SelectAllButton() const { return selectAll_; }
     QPushButton* CancelAllButton() const { return cancelAll_; }
+    QPushButton* SaveReportButton() const { return saveReport_; }
     bool ProgressViewShown() const;
     bool BusyShown() const;
     GuiQueue& Queue() { return *queue_; }
@@ -47,6 +51,9 @@ public:
     void Upgrade();
     void Back();
     void OpenProgressRow(int row);
+    // "Save report" of a finished run: asks for a file, then SaveReportTo.
+    void SaveReport();
+    bool SaveReportTo(const QString& path);
     // The camera view or the progress view (Upgrade confirmed).
     void ShowProgressView(bool progress);
 
@@ -75,6 +82,7 @@ private:
     PageHost& host_;
     UpgradePageState state_;
     CameraControl* control_ = nullptr;
+    UpgradeRecorder* history_ = nullptr;
     GuiQueue* queue_;
     CskPicture* description_;
     CskPicture* warning_;
@@ -83,6 +91,7 @@ private:
     QPushButton* back_;
     QPushButton* selectAll_;
     QPushButton* cancelAll_;
+    QPushButton* saveReport_;
     RowTableModel* cameraModel_;
     RowTableModel* progressModel_;
     CBasicListCtrl* cameraList_;
