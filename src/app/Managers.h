@@ -55,6 +55,8 @@ public:
     void AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgradePage);
     void StartStoreLoad();
     void StartDailyCheck();
+    // A firmware server set while the program runs; the next store load checks it.
+    void SetServerUrl(const QString& url);
     bool DownloadsRunning() const;
     bool IsUpgrading() const;
     // Ends the disk monitor, detaches the download page, cancels downloads, detaches upgrades.

@@ -22,6 +22,11 @@ void ReadTexts(int languageId, const QString& section,
         *text = LayoutText(languageId, section, QLatin1String(key), *text);
 }
 
+// "37% (01:02:05 left)": the percent, then the layout's time-left text around the time.
+QString Countdown(const QString& timeLeft, int percent, const QString& time) {
+    return QString::asprintf("%d%% ", percent) + FillPlaceholder(timeLeft, u"%s", time);
+}
+
 }  // namespace
 
 DownloadStatusTexts LoadDownloadStatusTexts(int languageId) {
@@ -33,7 +38,8 @@ DownloadStatusTexts LoadDownloadStatusTexts(int languageId) {
                {"StopStatus", &texts.stop},
                {"FinishStatus", &texts.finish},
                {"NetworkBreakStatus", &texts.networkBreak},
-               {"FileIsNotExistStatus", &texts.fileIsNotExist}});
+               {"FileIsNotExistStatus", &texts.fileIsNotExist},
+               {"TimeLeftStatus", &texts.timeLeft}});
     return texts;
 }
 
@@ -51,8 +57,9 @@ QString FormatDownloadStatus(const DownloadStatusTexts& texts, int state, unsign
         case DL_NO_SPACE:
             return NOT_ENOUGH_SPACE_TEXT;
         default:
-            return QString::asprintf("%u%% (%02u:%02u:%02u left)", percent, secondsLeft / 3600,
-                                     secondsLeft / 60 % 60, secondsLeft % 60);
+            return Countdown(texts.timeLeft, static_cast<int>(percent),
+                             QString::asprintf("%02u:%02u:%02u", secondsLeft / 3600,
+                                               secondsLeft / 60 % 60, secondsLeft % 60));
     }
 }
 
@@ -67,7 +74,8 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"UpgradeErrorStatus", &texts.upgradeError},
                {"LatestFirmwareStatus", &texts.latestFirmware},
                {"NotConfirmedStatus", &texts.notConfirmed},
-               {"AddressConflictStatus", &texts.addressConflict}});
+               {"AddressConflictStatus", &texts.addressConflict},
+               {"TimeLeftStatus", &texts.timeLeft}});
     return texts;
 }
 
@@ -75,7 +83,8 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                             int result) {
     if (code == NOTICE_PROGRESS && seconds == 0) return texts.waiting;
     if (code < NOTICE_FINISHED && seconds > 0)
-        return QString::asprintf("%d%% (%02d:%02d left)", percent, seconds / 60, seconds % 60);
+        return Countdown(texts.timeLeft, percent,
+                         QString::asprintf("%02d:%02d", seconds / 60, seconds % 60));
     if (code == NOTICE_FINISHED && seconds == 0) {
         switch (result) {
             case HTTP_TIMEOUT:

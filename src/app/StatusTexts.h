@@ -15,6 +15,7 @@ struct DownloadStatusTexts {
     QString finish = QStringLiteral("Finish");
     QString networkBreak = QStringLiteral("Network break");
     QString fileIsNotExist = QStringLiteral("File is not exist!");
+    QString timeLeft = QStringLiteral("(%s left)");  // after the percent; "%s" takes the time
 };
 
 // A fixed text of the program, not of the layout files.
@@ -40,6 +41,7 @@ struct UpgradeStatusTexts {
     // CAMERA_ADDRESS_CONFLICT); the others show as upgradeError.
     QString notConfirmed = QStringLiteral("Not confirmed");
     QString addressConflict = QStringLiteral("Address conflict");
+    QString timeLeft = QStringLiteral("(%s left)");  // after the percent; "%s" takes the time
 };
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);

@@ -5,6 +5,7 @@
 
 #include "cli/CameraCommands.h"
 #include "cli/CommandLine.h"
+#include "cli/ConfigCommand.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
@@ -19,7 +20,8 @@ const QString HELP = QStringLiteral(
     "Commands:\n"
     "  library   The local firmware library: status, records, tick, untick, download.\n"
     "  scan      Search the network for cameras.\n"
-    "  upgrade   Upgrade cameras.\n\n"
+    "  upgrade   Upgrade cameras.\n"
+    "  config    Settings: set-server URL.\n\n"
     "'COMMAND --help' tells more about a command. Results go to stdout, progress and messages "
     "to stderr. Exit status: 0 success, 1 something did not succeed, 2 bad input (nothing was "
     "changed), 130 interrupted.");
@@ -29,7 +31,7 @@ int Run(const QStringList& arguments) {
     command.StopAtFirstPositional();
     command.Parser().addVersionOption();
     command.Parser().addPositionalArgument(QStringLiteral("command"),
-                                           QStringLiteral("library, scan or upgrade."),
+                                           QStringLiteral("library, scan, upgrade or config."),
                                            QStringLiteral("COMMAND [OPTIONS]"));
     if (auto status = command.Parse(arguments)) return *status;
     if (command.Parser().isSet(QStringLiteral("version"))) {
@@ -47,6 +49,7 @@ int Run(const QStringList& arguments) {
     if (name == QLatin1String("library")) return RunLibraryCommand(rest, globals);
     if (name == QLatin1String("scan")) return RunScanCommand(rest, globals);
     if (name == QLatin1String("upgrade")) return RunUpgradeCommand(rest, globals);
+    if (name == QLatin1String("config")) return RunConfigCommand(rest, globals);
     return command.UsageError(QStringLiteral("unknown command \"%1\"").arg(name));
 }
 

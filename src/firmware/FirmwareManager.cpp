@@ -112,6 +112,16 @@ bool FirmwareManager::LoadStore() {
     return true;
 }
 
+QString FirmwareManager::ServerUrl() const {
+    Lock guard(lock_);
+    return serverUrl_;
+}
+
+void FirmwareManager::SetServerUrl(const QString& serverUrl) {
+    Lock guard(lock_);
+    serverUrl_ = serverUrl;
+}
+
 bool FirmwareManager::SaveStore() {
     Lock guard(lock_);
     const QByteArray bytes = FormatStore(series_);

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QLocale>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -19,6 +18,7 @@
 #include "platform/SettingsBackend.h"
 #include "platform/SingleInstance.h"
 #include "platform/Trace.h"
+#include "ui/ShowRequestChannel.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SystemLanguage.h"
 #include "ui/window/TerminationSignal.h"
@@ -41,7 +41,13 @@ int main(int argc, char* argv[]) {
     SettingsStore settings(*backend);
     SingleInstanceLock instance;
     const StartDecision start = DecideProcessStart(app.arguments(), settings, instance);
-    if (!start.run) return 0;  // another instance, or a log-on start that is not allowed
+    if (!start.run) {
+        // A start from the menu shows the running window; a log-on start never shows anything.
+        if (start.anotherInstance && !start.startedAtLogon) ShowRequestChannel::RequestShow();
+        return 0;
+    }
+    ShowRequestChannel showRequests;
+    showRequests.Listen();
 
     const QString storage = settings.StorageFolder();
     SetTraceFile(storage + QLatin1Char('/') + QLatin1StringView(TRACE_LOG_NAME));
@@ -64,6 +70,8 @@ int main(int argc, char* argv[]) {
         environment.startedAtLogon = false;
 
     MainWindow window(environment);
+    QObject::connect(&showRequests, &ShowRequestChannel::showRequested, &window,
+                     &MainWindow::ShowMainWindow);
     QObject::connect(&window, &MainWindow::exitFinished, &app, &QApplication::quit);
     // The end of the desktop session and SIGTERM run the orderly exit, so the library is saved.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
@@ -73,16 +81,8 @@ int main(int argc, char* argv[]) {
         window.showMinimized();
     else
         window.show();
-    if (environment.managers.serverUrl.isEmpty()) {
-        // Without a server the library cannot be checked: say so, and how to set it, without
-        // holding up the window.
+    // Without a server the download page says so and offers to set one.
+    if (environment.managers.serverUrl.isEmpty())
         TraceLine(MissingServerNotice(settings.ServerUrlLocation()));
-        auto* notice = new QMessageBox(QMessageBox::Information, QApplication::applicationName(),
-                                       MissingServerNotice(settings.ServerUrlLocation()),
-                                       QMessageBox::Ok, &window);
-        notice->setTextFormat(Qt::PlainText);  // the notice holds "<...>" and a path
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->open();
-    }
     return app.exec();
 }

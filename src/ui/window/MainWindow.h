@@ -67,6 +67,7 @@ public:
     int LanguageId() const override { return controller_.LanguageId; }
     bool ShowMessage(const QString& text, bool yesNo) override;
     void OpenWebPage(const QString& url) override;
+    void SetFirmwareServer() override;
     void ChangeLanguage(int languageId) override;
     void SaveCheckHour(int hour) override;
     void SaveAutoStart(bool autoStart) override;
@@ -122,12 +123,16 @@ private:
     void ApplyControlTexts(bool again);
     void BuildTray();
     void SetTrayTip();
+    void SetTrayMenuTexts();
     void Fire(int id);
+    // Keeps a checked server address and loads the library from it.
+    void UseFirmwareServer(const QString& url);
     void StartUpWork();
     void ExitWhenIdle();    // timer 1
     void ExitWhenStopped(); // timer 2
     void RunExitSequence();
     void LockPageButtons(bool locked);
+    void BringBack();  // shown, restored, raised
     void Balloon(const TrayBalloon& balloon);
     QString TrayText(const char* key) const;
     int Period(int ms) const;
@@ -143,12 +148,15 @@ private:
     QString lastDownloaded_;
     TrayBalloon lastBalloon_;
     QPoint dragOffset_;
+    bool ownDrag_ = false;  // the platform cannot move the window for us
     Command selected_ = FIRMWARE;
     std::array<QTimer, TIMER_COUNT> timers_;
     std::array<CskPicture*, 8> controls_{};
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+    QAction* showAction_ = nullptr;
     QAction* autoStartAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
     DownloadPage* downloadPage_ = nullptr;
     UpgradePage* upgradePage_ = nullptr;
     OptionsPage* optionPage_ = nullptr;
