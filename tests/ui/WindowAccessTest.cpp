@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "ui/controls/CHeaderCtrlEx.h"
 #include "ui/controls/CPromptEdit.h"
 #include "ui/controls/CskPicture.h"
+#include "ui/controls/StatusAnnouncer.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/QtTranslations.h"
@@ -90,10 +92,6 @@ bool TabTo(const QWidget* target, int limit = 40) {
     return QApplication::focusWidget() == target;
 }
 
-std::vector<QAccessible::Event> announced;
-void RecordEvent(QAccessibleEvent* event) {
-    if (event->type() == QAccessible::ValueChanged) announced.push_back(event->type());
-}
 
 }  // namespace
 
@@ -208,17 +206,19 @@ private Q_SLOTS:
         QCOMPARE(edit->text(QAccessible::Description), QStringLiteral("<Enter password>"));
     }
 
-    // Status changes are told to assistive technology, at most one per second.
+    // Status changes are told to assistive technology, at most one per second: the first at once,
+    // the latest after the quiet second. (Offscreen Qt drops the events themselves: no screen
+    // reader listens, so the announcer's own notice is counted.)
     void StatusChangesAreAnnouncedRateLimited() {
         MainWindow window(Environment());
         WaitForStartUp(window);
         UpgradePage& page = *window.Upgrades();
+        auto* announcer = page.ProgressListView()->findChild<StatusAnnouncer*>();
+        QVERIFY(announcer);
+        QSignalSpy announced(announcer, &StatusAnnouncer::announced);
         CameraRecord camera;
         camera.macAddress = QStringLiteral("00:11:22:33:44:66");
         camera.name = QStringLiteral("Dock");
-        window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
-        announced.clear();
-        QAccessible::installUpdateHandler(RecordEvent);
         std::thread([&] {
             page.AddUpgradeRow(camera);
             for (int seconds = 125; seconds > 120; --seconds)
@@ -226,9 +226,11 @@ private Q_SLOTS:
         }).join();
         QTRY_COMPARE(page.State().ProgressRows().CellText(0, CellKind::UPGRADE_STATUS),
                      QStringLiteral("40% (02:01 left)"));
-        QCOMPARE(announced.size(), size_t(1));  // five changes, one at once
-        QTRY_COMPARE(announced.size(), size_t(2));  // the latest, after the quiet second
-        QAccessible::installUpdateHandler(nullptr);
+        QCOMPARE(announced.count(), 1);  // five changes, one spoken at once
+        QCOMPARE(announced.at(0).at(0).toString(), QStringLiteral("40% (02:05 left)"));
+        QVERIFY(announced.wait(3000));  // the latest, after the quiet second
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(announced.at(1).at(0).toString(), QStringLiteral("40% (02:01 left)"));
     }
 
     // From start, Tab, Shift+Tab, Space and Enter only: tick a series, open the upgrade page,

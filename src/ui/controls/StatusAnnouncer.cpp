@@ -41,6 +41,8 @@ void StatusAnnouncer::Announce() {
     QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
     QAccessibleInterface* target = cells ? cells->cellAt(cell.row(), cell.column()) : nullptr;
     if (!target) return;
-    QAccessibleValueChangeEvent event(target, cell.data(Qt::DisplayRole));
+    const QString text = cell.data(Qt::DisplayRole).toString();
+    QAccessibleValueChangeEvent event(target, text);
     QAccessible::updateAccessibility(&event);
+    Q_EMIT announced(text);
 }

@@ -17,6 +17,10 @@ public:
 
     explicit StatusAnnouncer(CBasicListCtrl& list);
 
+Q_SIGNALS:
+    // After each event handed to assistive technology (which Qt drops while none listens).
+    void announced(const QString& text);
+
 private:
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void Announce();
