@@ -289,6 +289,21 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    // Without a tray the close paths minimise; the second start's request brings the window back,
+    // mapped anew (a Wayland client cannot undo a minimise itself).
+    void SecondStartRestoresAMinimisedWindow() {
+        WindowEnvironment environment = Environment();
+        environment.trayAvailable = false;
+        MainWindow window(environment);
+        ShowActive(window);
+        window.CloseToTray();
+        QVERIFY(window.isMinimized());
+        window.ShowMainWindow();  // what the second start's request calls
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        WaitForStartUp(window);
+    }
+
     // Qt's standard buttons read in the window's language.
     void StandardButtonsInChinese() {
         QVERIFY(InstallQtTranslations(2052));

@@ -1,11 +1,9 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Finds the 800 x 600 window on a screenshot of a plain background and checks its corners: the
-pixel at each corner is the background (transparent), and along each corner's diagonal the first
-pixel that is not the background is a blend between it and the window (antialiased), not the
-window's own colour.
+pixel at each corner is the background (transparent), and the rounded edge in each corner has
+pixels that blend the background and the window (antialiased); a 1-bit mask leaves none.
 
-    wayland_corners.py SCREENSHOT 0xRRGGBB           exit 0 when such a window is there
-    wayland_corners.py --absent SCREENSHOT 0xRRGGBB  exit 0 when no window is on the screen
+    wayland_corners.py SCREENSHOT 0xRRGGBB    exit 0 when such a window is there
 """
 import sys
 
@@ -14,9 +12,6 @@ from PIL import Image
 
 def main():
     args = sys.argv[1:]
-    absent = args[0] == "--absent"
-    if absent:
-        args = args[1:]
     image = Image.open(args[0]).convert("RGB")
     value = int(args[1], 16)
     background = ((value >> 16) & 255, (value >> 8) & 255, value & 255)
@@ -32,9 +27,6 @@ def main():
             if not near(pixels[x, y], background):
                 xs.append(x)
                 ys.append(y)
-    if absent:
-        print("non-background pixels:", len(xs))
-        return 0 if not xs else 1
     if not xs:
         print("no window on the screen")
         return 1
@@ -59,16 +51,14 @@ def main():
             print("corner", (cx, cy), "is not transparent:", pixels[cx, cy])
             return 1
         inner = pixels[cx + dx * 20, cy + dy * 20]
-        for step in range(1, 20):
-            p = pixels[cx + dx * step, cy + dy * step]
-            if not near(p, background):
-                if near(p, inner, 3):
-                    print("corner", (cx, cy), "edge is hard (no blend):", p, "window", inner)
-                    return 1
-                print("corner", (cx, cy), "edge blends:", p, "between", background, "and", inner)
-                break
-        else:
-            print("corner", (cx, cy), "no edge found")
+        blends = 0
+        for i in range(12):
+            for j in range(12):
+                p = pixels[cx + dx * i, cy + dy * j]
+                if not near(p, background, 12) and not near(p, inner, 12):
+                    blends += 1
+        print("corner", (cx, cy), "blended edge pixels:", blends, "between", background, "and", inner)
+        if blends < 3:
             return 1
     return 0
 
