@@ -323,6 +323,8 @@ QImage WindowInUse(int languageId, Page shown, const QString& storage) {
         window.activateWindow();
         CPromptEdit* editor = page.CameraListView()->Editor(1, CellKind::PASSWORD);
         if (editor) {
+            CBasicListCtrl* list = page.CameraListView();
+            list->scrollTo(list->model()->index(1, list->model()->columnCount() - 1));
             editor->setFocus(Qt::TabFocusReason);
             editor->setText(QStringLiteral("admin123"));
         }

@@ -28,10 +28,19 @@ int ColumnWidths::Fitted(int column) const {
         width = std::max(width, list_.fontMetrics().horizontalAdvance(spec.sample) + CELL_PADDING);
     const QString header =
         list_.model() ? list_.model()->headerData(column, Qt::Horizontal).toString() : QString();
-    // A multi-line header needs its widest line only.
-    const QFontMetrics headerMetrics(list_.Header()->HeaderFont());
-    for (const QString& line : header.split(u'\n'))
-        width = std::max(width, headerMetrics.horizontalAdvance(line) + HEADER_PADDING);
+    // A multi-line header wraps at its blanks onto its two lines: its widest word must fit, and
+    // half of each line; a single-line header needs each line whole.
+    const QFontMetrics metrics(list_.Header()->HeaderFont());
+    const bool wraps = list_.Header()->IsMultiLine();
+    for (const QString& line : header.split(u'\n')) {
+        int needed = metrics.horizontalAdvance(line);
+        if (wraps) {
+            needed = (needed + 1) / 2;
+            for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+                needed = std::max(needed, metrics.horizontalAdvance(word));
+        }
+        width = std::max(width, needed + HEADER_PADDING);
+    }
     return width;
 }
 

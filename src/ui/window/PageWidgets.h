@@ -39,8 +39,8 @@ QString PageText(const QString& layoutPath, const QString& section, const QStrin
 // The widest texts a page list's columns are fitted to.
 inline const QString NUMBER_SAMPLE = QStringLiteral("999");
 inline const QString ADDRESS_SAMPLE = QStringLiteral("255.255.255.255");
-inline const QString VERSION_SAMPLE = QStringLiteral("v20.20.20.200");
-inline const QString MODEL_SAMPLE = QStringLiteral("KX-740R-WZ");
+inline const QString VERSION_SAMPLE = QStringLiteral("2.4.12.104");
+inline const QString MODEL_SAMPLE = QStringLiteral("KX-740Rp");
 
 // A page list on a table model (owned by the list), in the pages' font, its columns fitted to
 // their texts.

@@ -40,8 +40,10 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
                                 {90, ADDRESS_SAMPLE}, {110, VERSION_SAMPLE}, {86, VERSION_SAMPLE},
                                 {85}})),
       progressList_(MakePageList(this, progressModel_,
+                                 // The status column takes what is left (it stretches), so
+                                 // that the full address leaves it on the page.
                                  {{35, NUMBER_SAMPLE}, {145}, {95, MODEL_SAMPLE},
-                                  {90, ADDRESS_SAMPLE}, {270}})),
+                                  {90, ADDRESS_SAMPLE}, {200}})),
       busy_(new CProgressDlg(this)) {
     busy_->move(226, 152);
     busy_->hide();
