@@ -257,6 +257,18 @@ void WaitUntil(const std::function<bool()>& done) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The n-th sample camera of the window's lists.
+CameraRecord SampleCamera(int n, const char* name, const char* model, const char* address,
+                          const char* firmware) {
+    CameraRecord record;
+    record.macAddress = QStringLiteral("00:1A:2B:3C:4D:%1").arg(n, 2, 10, QLatin1Char('0'));
+    record.name = QLatin1String(name);
+    record.announcedModel = QLatin1String(model);
+    record.host = QLatin1String(address);
+    record.firmwareVersion = QLatin1String(firmware);
+    return record;
+}
+
 // The program's own window in use: series downloading on the download page, cameras counting
 // down on the upgrade page. The searches are limited to an adapter that does not exist.
 QImage WindowInUse(int languageId, Page shown, const QString& storage) {
@@ -309,12 +321,8 @@ QImage WindowInUse(int languageId, Page shown, const QString& storage) {
                                   {"Server room", "QC-3120", "10.231.147.200", "100"}};
         int n = 0;
         for (const Camera& camera : cameras) {
-            CameraRecord record;
-            record.macAddress = QStringLiteral("00:1A:2B:3C:4D:%1").arg(++n, 2, 10, QLatin1Char('0'));
-            record.name = QLatin1String(camera.name);
-            record.announcedModel = QLatin1String(camera.model);
-            record.host = QLatin1String(camera.address);
-            record.firmwareVersion = QLatin1String(camera.firmware);
+            CameraRecord record = SampleCamera(++n, camera.name, camera.model, camera.address,
+                                               camera.firmware);
             record.selected = n != 3;
             window.M().Cameras()->AddOrUpdate(record.macAddress, record);
             page.State().QueueFoundCamera(record.macAddress);
@@ -346,11 +354,8 @@ QImage WindowInUse(int languageId, Page shown, const QString& storage) {
                                   {"Parking", "QD-5200", "10.0.1.52", 32, 0, 100, -10}};
         int n = 0;
         for (const Camera& camera : cameras) {
-            CameraRecord record;
-            record.macAddress = QStringLiteral("00:1A:2B:3C:4D:%1").arg(++n, 2, 10, QLatin1Char('0'));
-            record.name = QLatin1String(camera.name);
-            record.announcedModel = QLatin1String(camera.model);
-            record.host = QLatin1String(camera.address);
+            const CameraRecord record =
+                SampleCamera(++n, camera.name, camera.model, camera.address, "");
             window.M().Cameras()->AddOrUpdate(record.macAddress, record);
             page.State().AddUpgradeRow(record);
             page.State().OnUpgradeNotice(record.macAddress, camera.code, camera.seconds,

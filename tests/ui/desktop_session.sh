@@ -93,8 +93,10 @@ start_program() {
   program=$!
   pids+=("$program")
 }
+# program_environment COMMAND...: runs in the background (&) only: it replaces its subshell, so that
+# $! is the program's own process.
 program_environment() {
-  env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
+  exec env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
     XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/settings" \
     XDG_CONFIG_DIRS="$work/settings" XDG_DATA_HOME="$work/home/data" FWUP_TIME_SCALE=5 \
     "${program_env[@]}" "$@"
