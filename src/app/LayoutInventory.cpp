@@ -39,6 +39,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("TrayMenu", "AllDownloadedBalloonInfo", "All Firmwares have been downloaded"),
         Key("TrayMenu", "DownloadedBalloonInfo", "%s has been downloaded"),
         Key("TrayMenu", "NewAvailableBalloonInfo", "New firmware available"),
+        Key("TrayMenu", "UpgradeFinishedBalloonInfo", "Upgrade finished: %d succeeded, %d failed"),
 
         Key("UI_PopupMessage", "Msg1", "Some cameras are still upgrading, please wait."),
         Key("UI_PopupMessage", "Msg2", "Please select camera first."),
@@ -109,6 +110,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "LatestFirmwareStatus", "已是最新Firmware"),
         Key("Upgrade1Page", "NotConfirmedStatus", "Not confirmed"),
         Key("Upgrade1Page", "AddressConflictStatus", "Address conflict"),
+        Key("Upgrade1Page", "NoFirmwareStatus", "No firmware in the library"),
         Key("Upgrade1Page", "TimeLeftStatus", "(%s left)"),
         Key("Upgrade1Page", "CameraListName", "Cameras"),
         Key("Upgrade1Page", "ProgressListName", "Upgrade progress"),

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
 #include "discovery/CameraModels.h"
 #include "firmware/DownloadStates.h"
@@ -75,6 +76,7 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"LatestFirmwareStatus", &texts.latestFirmware},
                {"NotConfirmedStatus", &texts.notConfirmed},
                {"AddressConflictStatus", &texts.addressConflict},
+               {"NoFirmwareStatus", &texts.noFirmware},
                {"TimeLeftStatus", &texts.timeLeft}});
     return texts;
 }
@@ -99,6 +101,8 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                 return texts.notConfirmed;
             case CAMERA_ADDRESS_CONFLICT:
                 return texts.addressConflict;
+            case NO_FIRMWARE_IN_LIBRARY:
+                return texts.noFirmware;
             default:
                 if (result < 0)
                     return FillPlaceholder(texts.upgradeError, u"%d",
@@ -106,6 +110,17 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
         }
     }
     return texts.success;
+}
+
+bool UpgradeSucceeded(int result) { return result == HTTP_OK || result == NO_NEWER_FIRMWARE; }
+
+QString UpgradeFinishedBalloon(int languageId, int succeeded, int failed) {
+    const QString section = QStringLiteral("TrayMenu");
+    const QString key = QStringLiteral("UpgradeFinishedBalloonInfo");
+    const QString text =
+        LayoutText(languageId, section, key, LayoutDefault(section, key, LayoutRead::First));
+    return FillPlaceholder(FillPlaceholder(text, u"%d", QString::number(succeeded)), u"%d",
+                           QString::number(failed));
 }
 
 QString CurrentFirmwareText(const QString& firmwareVersion) {
