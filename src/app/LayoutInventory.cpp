@@ -52,6 +52,9 @@ std::vector<LayoutKey> BuildInventory() {
         Key("UI_PopupMessage", "Msg5", "Camera is upgrading."),
         Key("UI_PopupMessage", "Msg6", "Please select at least one series."),
         Key("UI_PopupMessage", "Msg7", "Please enter the correct password."),
+        Key("UI_PopupMessage", "Msg8",
+            "The certificate of camera %1 has changed. Trusted: %2. Now: %3. Trust the new "
+            "certificate?"),
 
         Key("DownloadPage", "DescriptionLabel", "Check and download firmware", BOTH),
         Key("DownloadPage", "SelectAllButton", "Select All", BOTH),
@@ -111,6 +114,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "NotConfirmedStatus", "Not confirmed"),
         Key("Upgrade1Page", "AddressConflictStatus", "Address conflict"),
         Key("Upgrade1Page", "NoFirmwareStatus", "No firmware in the library"),
+        Key("Upgrade1Page", "CertificateChangedStatus", "Certificate changed"),
         Key("Upgrade1Page", "TimeLeftStatus", "(%s left)"),
         Key("Upgrade1Page", "CameraListName", "Cameras"),
         Key("Upgrade1Page", "ProgressListName", "Upgrade progress"),

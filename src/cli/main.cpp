@@ -21,6 +21,7 @@ const QString HELP = QStringLiteral(
     "  library   The local firmware library: status, records, tick, untick, download.\n"
     "  scan      Search the network for cameras.\n"
     "  upgrade   Upgrade cameras.\n"
+    "  cameras   What the tool keeps about cameras: trust a camera's new certificate.\n"
     "  config    Settings: set-server URL.\n\n"
     "'COMMAND --help' tells more about a command. Results go to stdout, progress and messages "
     "to stderr. Exit status: 0 success, 1 something did not succeed, 2 bad input (nothing was "
@@ -31,7 +32,7 @@ int Run(const QStringList& arguments) {
     command.StopAtFirstPositional();
     command.Parser().addVersionOption();
     command.Parser().addPositionalArgument(QStringLiteral("command"),
-                                           QStringLiteral("library, scan, upgrade or config."),
+                                           QStringLiteral("library, scan, upgrade, cameras or config."),
                                            QStringLiteral("COMMAND [OPTIONS]"));
     if (auto status = command.Parse(arguments)) return *status;
     if (command.Parser().isSet(QStringLiteral("version"))) {
@@ -49,6 +50,7 @@ int Run(const QStringList& arguments) {
     if (name == QLatin1String("library")) return RunLibraryCommand(rest, globals);
     if (name == QLatin1String("scan")) return RunScanCommand(rest, globals);
     if (name == QLatin1String("upgrade")) return RunUpgradeCommand(rest, globals);
+    if (name == QLatin1String("cameras")) return RunCamerasCommand(rest, globals);
     if (name == QLatin1String("config")) return RunConfigCommand(rest, globals);
     return command.UsageError(QStringLiteral("unknown command \"%1\"").arg(name));
 }
