@@ -14,6 +14,7 @@ packages=(
   openssl curl iproute2 procps time gmediarender gstreamer1.0-plugins-base
   desktop-file-utils appstream lintian dpkg-dev fakeroot file man-db strace librsvg2-bin
   xvfb xdotool x11-utils trayer dbus-daemon python3-dbus python3-gi
+  weston qt6-wayland qt6-translations-l10n
 )
 
 missing=()

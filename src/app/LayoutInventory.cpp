@@ -29,6 +29,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Main", "ManualUpgradeButton", "Manual", BOTH),
         Key("Main", "VerLabel", "v1.0.3.22", BOTH, "v1.0.3.14"),
         Key("Main", "CopyrightLabel", copyright.constData(), BOTH),
+        Key("Main", "BusyName", "Working"),
 
         Key("TrayMenu", "Tip", "%s firmware upgrade tool", TEXT, "Firmware upgrade tool"),
         Key("TrayMenu", "Menu1", "Show Main Window"),
@@ -78,6 +79,17 @@ std::vector<LayoutKey> BuildInventory() {
         Key("DownloadPage", "NetworkBreakStatus", "Network break"),
         Key("DownloadPage", "FileIsNotExistStatus", "File is not exist!"),
         Key("DownloadPage", "Md5ConflictStatus", "MD5 conflict"),
+        Key("DownloadPage", "TimeLeftStatus", "(%s left)"),
+        Key("DownloadPage", "FirmwareListName", "Firmware series"),
+        Key("DownloadPage", "SelectCell", "Select %s"),
+        Key("DownloadPage", "NoServerNotice",
+            "No firmware server is set, so no firmware series can be listed."),
+        Key("DownloadPage", "SetServerButton", "Set firmware server…"),
+
+        Key("ServerDialog", "Title", "Firmware server"),
+        Key("ServerDialog", "AddressLabel", "Address of the firmware server:"),
+        Key("ServerDialog", "Checking", "Checking %s …"),
+        Key("ServerDialog", "CheckFailed", "No firmware catalogue could be fetched from %s (%d)."),
 
         Key("Upgrade1Page", "DescriptionLabel", "Please select the camera to upgrade firmware.",
             BOTH, "Please select the camera to upgrade firmware"),
@@ -112,6 +124,12 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "AddressConflictStatus", "Address conflict"),
         Key("Upgrade1Page", "NoFirmwareStatus", "No firmware in the library"),
         Key("Upgrade1Page", "CertificateChangedStatus", "Certificate changed"),
+        Key("Upgrade1Page", "TimeLeftStatus", "(%s left)"),
+        Key("Upgrade1Page", "CameraListName", "Cameras"),
+        Key("Upgrade1Page", "ProgressListName", "Upgrade progress"),
+        Key("Upgrade1Page", "SelectCell", "Select %s"),
+        Key("Upgrade1Page", "PasswordPrompt", "<Enter password>"),
+        Key("Upgrade1Page", "UpgradeButtonName", "Upgrade the ticked cameras"),
 
         Key("HistoryDialog", "Caption", "Upgrade history"),
         Key("HistoryDialog", "DateField", "Date"),

@@ -116,6 +116,11 @@ void Managers::StartStoreLoad() {
     if (firmwareManager_) firmwareManager_->LoadStore();
 }
 
+void Managers::SetServerUrl(const QString& url) {
+    env_.serverUrl = url;
+    if (firmwareManager_) firmwareManager_->SetServerUrl(url);
+}
+
 void Managers::StartDailyCheck() {
     if (firmwareManager_) firmwareManager_->StartCatalogueCheck(true);
 }

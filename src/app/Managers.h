@@ -58,6 +58,8 @@ public:
     void AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgradePage);
     void StartStoreLoad();
     void StartDailyCheck();
+    // A firmware server set while the program runs; the next store load checks it.
+    void SetServerUrl(const QString& url);
     bool DownloadsRunning() const;
     // The account tried on cameras found and on refused restores, from now on (the credential
     // store answers after the managers exist).

@@ -17,6 +17,7 @@ StartDecision DecideProcessStart(const QStringList& arguments, const SettingsSto
     }
     if (!permitted) return decision;
     decision.run = instance.TryAcquire();
+    decision.anotherInstance = !decision.run;
     return decision;
 }
 

@@ -14,6 +14,8 @@ bool CommandLineHasLogonMarker(const QStringList& arguments);
 struct StartDecision {
     bool run = false;
     bool startedAtLogon = false;
+    // Another instance holds the lock (a refused log-on start does not ask for the lock).
+    bool anotherInstance = false;
 };
 
 // The start rules in their order: the log-on permission, then the single instance.

@@ -1,6 +1,8 @@
 #include "app/Settings.h"
 
 #include <QDir>
+#include <QStringList>
+#include <algorithm>
 
 #include "platform/DecimalText.h"
 #include "platform/Paths.h"
@@ -46,8 +48,15 @@ QString SettingsStore::StorageFolder() const {
 }
 
 QString SettingsStore::ServerUrl() const {
-    return ReadText(SettingsKey::MachineApplication, QStringLiteral("URL"), PATH_VALUE_CHARS)
-        .value_or(QString());
+    const QString url = QStringLiteral("URL");
+    const QString machine =
+        ReadText(SettingsKey::MachineApplication, url, PATH_VALUE_CHARS).value_or(QString());
+    if (!machine.isEmpty()) return machine;
+    return ReadText(SettingsKey::Application, url, PATH_VALUE_CHARS).value_or(QString());
+}
+
+bool SettingsStore::SaveUserServerUrl(const QString& url) {
+    return backend_.WriteValue(SettingsKey::Application, QStringLiteral("URL"), url);
 }
 
 QString SettingsStore::ServerUrlLocation() const {
@@ -62,6 +71,22 @@ QString SettingsStore::FirmwareCaBundle() const {
 QString SettingsStore::SearchAdapters() const {
     return ReadText(SettingsKey::Application, QStringLiteral("Adapters"), PATH_VALUE_CHARS)
         .value_or(QString());
+}
+
+std::vector<int> SettingsStore::ColumnWidths(const QString& list) const {
+    std::vector<int> widths;
+    const auto text =
+        ReadText(SettingsKey::Application, list + QStringLiteral("Widths"), PATH_VALUE_CHARS);
+    if (!text) return widths;
+    for (const QString& field : text->split(u',')) widths.push_back(std::max(0, ToNumber(field)));
+    return widths;
+}
+
+void SettingsStore::SaveColumnWidths(const QString& list, const std::vector<int>& widths) {
+    QStringList fields;
+    for (const int width : widths) fields.append(QString::number(width));
+    backend_.WriteValue(SettingsKey::Application, list + QStringLiteral("Widths"),
+                        fields.join(u','));
 }
 
 void SettingsStore::WriteNumber(const QString& name, int value) {

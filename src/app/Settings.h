@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "discovery/CameraCredentials.h"
 #include "platform/SettingsBackend.h"
@@ -34,13 +35,20 @@ public:
     // Storage folder: the default folder (created when missing) unless "Storage" names another
     // (which is not created).
     QString StorageFolder() const;
+    // "URL" of the machine settings; while they name none, the user's own (set by hand on a first
+    // run without a server).
     QString ServerUrl() const;
+    bool SaveUserServerUrl(const QString& url);
     // Where "URL" is set (the machine settings), for messages.
     QString ServerUrlLocation() const;
     // Optional PEM bundle that verifies the firmware server ("CABundle", machine application key).
     QString FirmwareCaBundle() const;
     // Adapters the searches are limited to ("Adapters"); empty means all.
     QString SearchAdapters() const;
+
+    // Column widths the user set for a list ("<list>Widths", comma-separated); empty when none.
+    std::vector<int> ColumnWidths(const QString& list) const;
+    void SaveColumnWidths(const QString& list, const std::vector<int>& widths);
 
     void SaveLanguage(int languageId);
     void SaveCheckHour(int hour);

@@ -23,6 +23,11 @@ void ReadTexts(int languageId, const QString& section,
         *text = LayoutText(languageId, section, QLatin1String(key), *text);
 }
 
+// "37% (01:02:05 left)": the percent, then the layout's time-left text around the time.
+QString Countdown(const QString& timeLeft, int percent, const QString& time) {
+    return QString::asprintf("%d%% ", percent) + FillPlaceholder(timeLeft, u"%s", time);
+}
+
 }  // namespace
 
 DownloadStatusTexts LoadDownloadStatusTexts(int languageId) {
@@ -35,7 +40,8 @@ DownloadStatusTexts LoadDownloadStatusTexts(int languageId) {
                {"FinishStatus", &texts.finish},
                {"NetworkBreakStatus", &texts.networkBreak},
                {"FileIsNotExistStatus", &texts.fileIsNotExist},
-               {"Md5ConflictStatus", &texts.md5Conflict}});
+               {"Md5ConflictStatus", &texts.md5Conflict},
+               {"TimeLeftStatus", &texts.timeLeft}});
     return texts;
 }
 
@@ -55,8 +61,9 @@ QString FormatDownloadStatus(const DownloadStatusTexts& texts, int state, unsign
         case DL_MD5_CONFLICT:
             return texts.md5Conflict;
         default:
-            return QString::asprintf("%u%% (%02u:%02u:%02u left)", percent, secondsLeft / 3600,
-                                     secondsLeft / 60 % 60, secondsLeft % 60);
+            return Countdown(texts.timeLeft, static_cast<int>(percent),
+                             QString::asprintf("%02u:%02u:%02u", secondsLeft / 3600,
+                                               secondsLeft / 60 % 60, secondsLeft % 60));
     }
 }
 
@@ -73,7 +80,8 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"NotConfirmedStatus", &texts.notConfirmed},
                {"AddressConflictStatus", &texts.addressConflict},
                {"NoFirmwareStatus", &texts.noFirmware},
-               {"CertificateChangedStatus", &texts.certificateChanged}});
+               {"CertificateChangedStatus", &texts.certificateChanged},
+               {"TimeLeftStatus", &texts.timeLeft}});
     return texts;
 }
 
@@ -81,7 +89,8 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                             int result) {
     if (code == NOTICE_PROGRESS && seconds == 0) return texts.waiting;
     if (code < NOTICE_FINISHED && seconds > 0)
-        return QString::asprintf("%d%% (%02d:%02d left)", percent, seconds / 60, seconds % 60);
+        return Countdown(texts.timeLeft, percent,
+                         QString::asprintf("%02d:%02d", seconds / 60, seconds % 60));
     if (code == NOTICE_FINISHED && seconds == 0) {
         switch (result) {
             case HTTP_TIMEOUT:

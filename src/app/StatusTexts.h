@@ -16,6 +16,7 @@ struct DownloadStatusTexts {
     QString networkBreak = QStringLiteral("Network break");
     QString fileIsNotExist = QStringLiteral("File is not exist!");
     QString md5Conflict = QStringLiteral("MD5 conflict");
+    QString timeLeft = QStringLiteral("(%s left)");  // after the percent; "%s" takes the time
 };
 
 // A fixed text of the program, not of the layout files.
@@ -43,6 +44,7 @@ struct UpgradeStatusTexts {
     QString addressConflict = QStringLiteral("Address conflict");
     QString noFirmware = QStringLiteral("No firmware in the library");  // NO_FIRMWARE_IN_LIBRARY
     QString certificateChanged = QStringLiteral("Certificate changed");
+    QString timeLeft = QStringLiteral("(%s left)");  // after the percent; "%s" takes the time
 };
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);

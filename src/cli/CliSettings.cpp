@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "app/CameraCredentialStore.h"
+#include "app/FirmwareServerSetup.h"
 #include "app/FrontEndStart.h"
 #include "app/ServerNotice.h"
 #include "app/Settings.h"
@@ -39,17 +39,6 @@ bool CheckStorageFolder(const QString& folder, QString& error) {
     return true;
 }
 
-bool CheckServerUrl(QString& url, QString& error) {
-    while (url.endsWith(QLatin1Char('/'))) url.chop(1);
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty() ||
-        (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))) {
-        error = QStringLiteral("--server needs an http:// or https:// URL, not \"%1\"").arg(url);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QString& error) {
@@ -58,7 +47,11 @@ bool ResolveSettings(const GlobalOptions& options, CliSettings& settings, QStrin
         return false;
     }
     QString serverUrl = options.server;
-    if (!serverUrl.isEmpty() && !CheckServerUrl(serverUrl, error)) return false;
+    if (!serverUrl.isEmpty() && !NormaliseServerUrl(serverUrl)) {
+        error = QStringLiteral("--server needs an http:// or https:// URL, not \"%1\"")
+                    .arg(options.server);
+        return false;
+    }
 
     // Both keys live in the one folder given, so that a test or a second setup is self-contained.
     const auto backend = options.settingsDir.isEmpty()

@@ -5,6 +5,7 @@
 
 #include "cli/CameraCommands.h"
 #include "cli/CommandLine.h"
+#include "cli/ConfigCommand.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/HistoryCommand.h"
@@ -22,7 +23,8 @@ const QString HELP = QStringLiteral(
     "  scan      Search the network for cameras.\n"
     "  upgrade   Upgrade cameras.\n"
     "  history   The recorded upgrade outcomes of the window and the command line.\n"
-    "  cameras   What the tool keeps about cameras: trust a camera's new certificate.\n\n"
+    "  cameras   What the tool keeps about cameras: trust a camera's new certificate.\n"
+    "  config    Settings: set-server URL.\n\n"
     "'COMMAND --help' tells more about a command. Results go to stdout, progress and messages "
     "to stderr. Exit status: 0 success, 1 something did not succeed, 2 bad input (nothing was "
     "changed), 130 interrupted.");
@@ -32,7 +34,7 @@ int Run(const QStringList& arguments) {
     command.StopAtFirstPositional();
     command.Parser().addVersionOption();
     command.Parser().addPositionalArgument(QStringLiteral("command"),
-                                           QStringLiteral("library, scan, upgrade, history or cameras."),
+                                           QStringLiteral("library, scan, upgrade, history, cameras or config."),
                                            QStringLiteral("COMMAND [OPTIONS]"));
     if (auto status = command.Parse(arguments)) return *status;
     if (command.Parser().isSet(QStringLiteral("version"))) {
@@ -52,6 +54,7 @@ int Run(const QStringList& arguments) {
     if (name == QLatin1String("upgrade")) return RunUpgradeCommand(rest, globals);
     if (name == QLatin1String("history")) return RunHistoryCommand(rest, globals);
     if (name == QLatin1String("cameras")) return RunCamerasCommand(rest, globals);
+    if (name == QLatin1String("config")) return RunConfigCommand(rest, globals);
     return command.UsageError(QStringLiteral("unknown command \"%1\"").arg(name));
 }
 

@@ -53,7 +53,7 @@ void FirmwareManager::CancelCheck() { cancelCheck_ = true; }
 
 void FirmwareManager::RunCatalogueCheck() {
     QString text;
-    if (transport_.FetchCatalogue(serverUrl_ + QLatin1StringView(CATALOGUE_PATH), text) != 0) {
+    if (transport_.FetchCatalogue(ServerUrl() + QLatin1StringView(CATALOGUE_PATH), text) != 0) {
         FinishCheck(QString(), CatalogueOutcome::NotFetched);
         return;
     }

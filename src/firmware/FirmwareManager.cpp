@@ -120,6 +120,16 @@ bool FirmwareManager::LoadStore() {
     return true;
 }
 
+QString FirmwareManager::ServerUrl() const {
+    Lock guard(lock_);
+    return serverUrl_;
+}
+
+void FirmwareManager::SetServerUrl(const QString& serverUrl) {
+    Lock guard(lock_);
+    serverUrl_ = serverUrl;
+}
+
 bool FirmwareManager::SaveStore() {
     if (readOnly_) return false;
     // The snapshot is taken under the library's lock, the file written without it: the sync

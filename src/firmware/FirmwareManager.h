@@ -71,7 +71,9 @@ public:
 
     QString StorageFolder() const { return storageFolder_; }
     QString StorePath() const { return storePath_; }
-    QString ServerUrl() const { return serverUrl_; }
+    QString ServerUrl() const;
+    // A server set while the program runs (first run); the next catalogue check uses it.
+    void SetServerUrl(const QString& serverUrl);
     bool CheckComplete() const { return checkComplete_; }
     // A copy of the series, in list order.
     std::vector<FirmwareSeries> Series() const;
@@ -175,7 +177,7 @@ private:
     ImageDigests digests_;
     const QString storageFolder_;
     const QString storePath_;
-    const QString serverUrl_;
+    QString serverUrl_;  // under lock_: set from the GUI thread, read by workers
     std::atomic<bool> checkComplete_{false};
     std::atomic<bool> cancelCheck_{false};
     std::atomic<bool> readOnly_{false};

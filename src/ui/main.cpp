@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QLocale>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -23,6 +22,7 @@
 #include "platform/StorageFolderLock.h"
 #include "platform/Trace.h"
 #include "ui/window/LibraryWait.h"
+#include "ui/ShowRequestChannel.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/SystemLanguage.h"
 #include "ui/window/TerminationSignal.h"
@@ -45,7 +45,13 @@ int main(int argc, char* argv[]) {
     SettingsStore settings(*backend);
     SingleInstanceLock instance;
     const StartDecision start = DecideProcessStart(app.arguments(), settings, instance);
-    if (!start.run) return 0;  // another instance, or a log-on start that is not allowed
+    if (!start.run) {
+        // A start from the menu shows the running window; a log-on start never shows anything.
+        if (start.anotherInstance && !start.startedAtLogon) ShowRequestChannel::RequestShow();
+        return 0;
+    }
+    ShowRequestChannel showRequests;
+    showRequests.Listen();
 
     const QString storage = settings.StorageFolder();
     SetTraceFile(storage + QLatin1Char('/') + QLatin1StringView(TRACE_LOG_NAME));
@@ -76,6 +82,8 @@ int main(int argc, char* argv[]) {
         libraryLock, [languageId](long long pid) { return LibraryInUseNotice(languageId, pid); },
         [&] {
         window = std::make_unique<MainWindow>(environment);
+        QObject::connect(&showRequests, &ShowRequestChannel::showRequested, window.get(),
+                         &MainWindow::ShowMainWindow);
         QObject::connect(window.get(), &MainWindow::exitFinished, &app, &QApplication::quit);
         // The end of the desktop session and SIGTERM take the one exit path, so the library is
         // saved and no upload is cut short; neither opens a box.
@@ -101,17 +109,9 @@ int main(int argc, char* argv[]) {
             [&window](const CameraCredentials& credentials) {
                 window->M().SetDefaultCredentials(credentials);
             });
-        if (environment.managers.serverUrl.isEmpty()) {
-            // Without a server the library cannot be checked: say so, and how to set it, without
-            // holding up the window.
+        // Without a server the download page says so and offers to set one.
+        if (environment.managers.serverUrl.isEmpty())
             TraceLine(MissingServerNotice(settings.ServerUrlLocation()));
-            auto* notice = new QMessageBox(
-                QMessageBox::Information, QApplication::applicationName(),
-                MissingServerNotice(settings.ServerUrlLocation()), QMessageBox::Ok, window.get());
-            notice->setTextFormat(Qt::PlainText);  // the notice holds "<...>" and a path
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->open();
-        }
         });
     return app.exec();
 }

@@ -202,4 +202,29 @@ TEST(ShippedLayoutFilesTest, ChineseTextsAndFaces) {
     }
 }
 
+// The countdown reads in the window's language.
+TEST(ShippedLayoutFilesTest, CountdownInEveryLanguage) {
+    struct Case {
+        const char* file;
+        const char* upgrade;
+        const char* download;
+    };
+    const std::vector<Case> cases{
+        {"Layout_EN.ini", "87% (00:43 left)", "37% (01:02:05 left)"},
+        {"Layout_CN.ini", "87% （剩余 00:43）", "37% （剩余 01:02:05）"},
+        {"Layout_CH.ini", "87% （剩餘 00:43）", "37% （剩餘 01:02:05）"},
+    };
+    for (const Case& c : cases) {
+        const QString path = SHIPPED + QLatin1String(c.file);
+        UpgradeStatusTexts upgrade;
+        upgrade.timeLeft = ReadProfileText(path, QStringLiteral("Upgrade1Page"),
+                                           QStringLiteral("TimeLeftStatus"), QString());
+        DownloadStatusTexts download;
+        download.timeLeft = ReadProfileText(path, QStringLiteral("DownloadPage"),
+                                            QStringLiteral("TimeLeftStatus"), QString());
+        EXPECT_EQ(FormatUpgradeStatus(upgrade, 3, 43, 87, 0), QString::fromUtf8(c.upgrade));
+        EXPECT_EQ(FormatDownloadStatus(download, 0, 3725, 37), QString::fromUtf8(c.download));
+    }
+}
+
 }  // namespace

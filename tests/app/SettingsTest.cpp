@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "app/FirmwareServerSetup.h"
 #include "app/ProcessStart.h"
 #include "app/Settings.h"
 #include "platform/SingleInstance.h"
@@ -137,6 +138,31 @@ TEST_F(SettingsFixture, NonTextValueIsRejected) {
     EXPECT_EQ(store->ReadControllerSettings().CheckHour, 12);
 }
 
+TEST_F(SettingsFixture, UserServerOnlyWhileTheMachineNamesNone) {
+    EXPECT_TRUE(store->SaveUserServerUrl(QStringLiteral("http://user.test")));
+    EXPECT_EQ(store->ServerUrl(), QStringLiteral("http://user.test"));
+    ASSERT_TRUE(backend->WriteValue(SettingsKey::MachineApplication, QStringLiteral("URL"),
+                                    QStringLiteral("http://machine.test")));
+    EXPECT_EQ(store->ServerUrl(), QStringLiteral("http://machine.test"));
+}
+
+TEST(ServerAddressTest, TypedAddressesMadeUsable) {
+    const struct {
+        const char* typed;
+        const char* usable;  // null: refused
+    } cases[] = {{"  https://fw.example.test/firmware/  ", "https://fw.example.test/firmware"},
+                 {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+                 {"ftp://fw.example.test", nullptr},
+                 {"fw.example.test", nullptr},
+                 {"http://", nullptr},
+                 {"", nullptr}};
+    for (const auto& c : cases) {
+        QString url = QString::fromUtf8(c.typed);
+        EXPECT_EQ(NormaliseServerUrl(url), c.usable != nullptr) << c.typed;
+        if (c.usable) EXPECT_EQ(url, QString::fromUtf8(c.usable));
+    }
+}
+
 TEST_F(SettingsFixture, HandWrittenValuesReadBackAsWritten) {
     const struct {
         const char* line;  // as an administrator writes it
@@ -199,11 +225,18 @@ TEST_F(ProcessStartFixture, LogonMarkerNeedsItsQuotes) {
     EXPECT_FALSE(CommandLineHasLogonMarker({"\"AutoStart\""})) << "the program path is no argument";
 }
 
-TEST_F(ProcessStartFixture, SecondInstanceEndsSilently) {
+TEST_F(ProcessStartFixture, SecondInstanceEndsAndKnowsAnotherRuns) {
     SingleInstanceLock first(dir.Path());
     SingleInstanceLock second(dir.Path());
-    EXPECT_TRUE(DecideProcessStart({"prog"}, *store, first).run);
-    EXPECT_FALSE(DecideProcessStart({"prog"}, *store, second).run);
+    const StartDecision running = DecideProcessStart({"prog"}, *store, first);
+    EXPECT_TRUE(running.run);
+    EXPECT_FALSE(running.anotherInstance);
+    const StartDecision again = DecideProcessStart({"prog"}, *store, second);
+    EXPECT_FALSE(again.run);
+    EXPECT_TRUE(again.anotherInstance) << "it asks the running one to show its window";
+    App("AutoStart", QStringLiteral("0"));
+    const StartDecision refused = DecideProcessStart({"prog", "\"AutoStart\""}, *store, second);
+    EXPECT_FALSE(refused.anotherInstance) << "a refused log-on start never asks for the lock";
 }
 
 TEST_F(ProcessStartFixture, LogonStartFollowsThePermission) {

@@ -138,6 +138,33 @@ TEST_F(CliLibraryTest, DownloadOfTheCatalogueThenStatusAndRecords) {
     EXPECT_EQ(seen, QStringList({"3.0.0 kx740_a.bin 20000", "3.1.0 kx740_b.bin 30000"}));
 }
 
+// A first run without a server: "config set-server" keeps an address only once its catalogue
+// loads, and the library commands then use it.
+TEST_F(CliLibraryTest, SetServerKeepsOnlyAnAddressWhoseCatalogueLoads) {
+    auto backend = MakeFileSettingsBackend(settings.Path(), settings.Path());
+    ASSERT_TRUE(backend->WriteValue(SettingsKey::MachineApplication, QStringLiteral("URL"), {}));
+    const auto storedUrl = [&] {
+        return backend->ReadValue(SettingsKey::Application, QStringLiteral("URL")).value_or("?");
+    };
+    struct Case {
+        QString url;
+        int exitCode;
+    };
+    const std::vector<Case> refused{{QStringLiteral("ftp://127.0.0.1/"), 2},
+                                    {server.BaseUrl() + QStringLiteral("/nothing-here"), 1}};
+    for (const Case& c : refused) {
+        const CliResult result = Run({"config", "set-server", c.url});
+        EXPECT_EQ(result.exitCode, c.exitCode) << Describe(result);
+        EXPECT_EQ(storedUrl(), QString()) << "nothing changed";
+    }
+    const CliResult set = Run({"config", "set-server", server.BaseUrl() + QStringLiteral("/")});
+    ASSERT_EQ(set.exitCode, 0) << Describe(set);
+    EXPECT_EQ(storedUrl(), server.BaseUrl());
+    const CliResult status = Run({"library", "status", "--json"});
+    ASSERT_EQ(status.exitCode, 0) << Describe(status);
+    EXPECT_TRUE(status.out.contains(CAMERA_SERIES)) << Describe(status);
+}
+
 TEST_F(CliLibraryTest, ImageThatFailsItsCheckIsNotReportedAsLatest) {
     // The server hands out other bytes than the catalogue's MD5 names.
     Route wrong;

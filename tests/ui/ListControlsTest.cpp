@@ -1,6 +1,7 @@
 // The page lists: the table model on the core's rows (checked by QAbstractItemModelTester), the
 // check boxes, the masked password editors with Tab between them, the header and the highlight.
 #include <QAbstractItemModelTester>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -195,21 +196,47 @@ private Q_SLOTS:
         QVERIFY(!list.Editor(0, CellKind::PASSWORD));
     }
 
-    void tabMovesBetweenTheRowsEditors() {
-        ShownList shown(3);
-        CBasicListCtrl& list = shown.list;
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-
-        list.setFocus();
-        QTest::keyClick(&list, Qt::Key_Tab);  // from the list to the first editor
-        QTRY_VERIFY(list.Editor(0, CellKind::PASSWORD)->hasFocus());
-        const int order[] = {1, 2, 0};  // after the last row, the first
-        for (const int row : order) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY2(list.Editor(row, CellKind::PASSWORD)->hasFocus(), qPrintable(QString::number(row)));
+    // Tab reaches every editor one row after another and then leaves the list; Enter in an
+    // editor keeps the typed text and moves on like Tab; Shift+Tab goes back.
+    void keyboardRunsThroughTheEditorsAndLeaves() {
+        QWidget page;
+        auto* before = new QPushButton(QStringLiteral("before"), &page);
+        RowModel rows{CameraColumns()};
+        RowTableModel model{rows};
+        auto* list = new CBasicListCtrl(&page);
+        auto* after = new QPushButton(QStringLiteral("after"), &page);
+        list->setGeometry(0, 40, 700, 250);
+        after->move(0, 300);
+        list->SetRowModel(&model);
+        for (int i = 0; i < 3; ++i)
+            AddCamera(rows, QString::number(i + 1), QStringLiteral("Camera %1").arg(i),
+                      QStringLiteral("10.0.0.%1").arg(i + 1), QStringLiteral("00:1%1").arg(i));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex().row(), 0);  // where the keyboard is, shown at once
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(rows.IsChecked(0));
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(list->Editor(0, CellKind::PASSWORD)->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(list->Editor(1, CellKind::PASSWORD)->hasFocus());
+        QCOMPARE(rows.CellText(0, CellKind::PASSWORD), QStringLiteral("secret"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(list->Editor(2, CellKind::PASSWORD)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(after->hasFocus(), "after the last editor, the next control");
+        for (const int row : {2, 1, 0}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QVERIFY2(list->Editor(row, CellKind::PASSWORD)->hasFocus(),
+                     qPrintable(QString::number(row)));
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QVERIFY(list.Editor(2, CellKind::PASSWORD)->hasFocus());
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->Editor(0, CellKind::PASSWORD)->text(), QStringLiteral("secret"));
     }
 
     void headerLook() {

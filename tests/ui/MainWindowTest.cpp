@@ -275,7 +275,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tray");
         QTest::addColumn<int>("key");
         QTest::newRow("escape, tray") << true << int(Qt::Key_Escape);
-        QTest::newRow("enter, tray") << true << int(Qt::Key_Return);
         QTest::newRow("close, tray") << true << 0;
         QTest::newRow("escape, no tray") << false << int(Qt::Key_Escape);
         QTest::newRow("close, no tray") << false << 0;

@@ -34,6 +34,8 @@
 #include "ui/controls/CPromptEdit.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/controls/RowTableModel.h"
+#include "ui/window/PageWidgets.h"
+#include "ui/window/WindowShape.h"
 
 namespace {
 
@@ -56,6 +58,21 @@ protected:
 
 private:
     QString image_;
+};
+
+// The window's background with the product name of the layout file on its band.
+class WindowBackdrop : public QWidget {
+public:
+    explicit WindowBackdrop(QString productName) : productName_(std::move(productName)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PaintRoundedBackground(painter, *this, 40, artwork::WINDOW_BACKGROUND, productName_);
+    }
+
+private:
+    QString productName_;
 };
 
 QString LayoutPath(int languageId) {
@@ -109,15 +126,14 @@ QString Text(const QString& path, const char* section, const char* key) {
 // A page list placed by its style entry, with its header texts and column widths.
 CBasicListCtrl* PageList(QWidget* page, const QString& path, const QString& section,
                          const QString& key, RowTableModel* model, const QStringList& headers,
-                         const std::vector<int>& widths) {
+                         std::vector<ColumnSpec> columns) {
     auto* list = new CBasicListCtrl(page);
     list->SetListFont(14);
     model->setParent(list);
     model->SetHeaderTexts(headers);
     list->SetRowModel(model);
     PlaceStandardControl(*list, ReadLayoutStyle(path, section, key, QString()));
-    for (size_t column = 0; column < widths.size(); ++column)
-        list->setColumnWidth(int(column), widths[column]);
+    list->SetColumns(new ColumnWidths(*list, std::move(columns)));
     return list;
 }
 
@@ -134,7 +150,7 @@ void DownloadPageSample(QWidget* page, const QString& path, std::vector<std::uni
     PageList(page, path, section, QStringLiteral("FirmwareList"), model,
              {QString(), Text(path, "DownloadPage", "NoField"), Text(path, "DownloadPage", "SeriesField"),
               Text(path, "DownloadPage", "StatusField")},
-             {30, 50, 175, 363});
+             {{30}, {50, NUMBER_SAMPLE}, {175}, {363}});
     const std::pair<const char*, QString> series[] = {
         {"QC-3120 Series", Text(path, "DownloadPage", "LatestStatus")},
         {"KX-740R Series", QStringLiteral("37% (01:02:05 left)")},
@@ -171,7 +187,8 @@ void UpgradePageSample(QWidget* page, const QString& path, std::vector<std::uniq
         {QString(), Text(path, u, "NoField"), Text(path, u, "UPnPField"), Text(path, u, "ModelField"),
          Text(path, u, "IPField"), Text(path, u, "FirmwareField"),
          Text(path, u, "ServerFirmwareField"), Text(path, u, "PasswordField")},
-        {25, 34, 94, 94, 90, 110, 86, 85});
+        {{25}, {34, NUMBER_SAMPLE}, {94}, {94, MODEL_SAMPLE}, {90, ADDRESS_SAMPLE},
+         {110, VERSION_SAMPLE}, {86, VERSION_SAMPLE}, {85}});
     list->Header()->SetHeight(40);
     list->Header()->SetMultiLine(true);
     struct Camera {
@@ -181,8 +198,8 @@ void UpgradePageSample(QWidget* page, const QString& path, std::vector<std::uniq
         const char* latest;
     };
     const Camera cameras[] = {
-        {"Lobby", "QC-3120", "10.0.1.21", "2.4.1.2"},
-        {"Dock", "KX-740R", "10.0.1.9", "3.1.0.7"},
+        {"Lobby", "QC-3120", "192.168.100.254", "2.4.12.104"},
+        {"Dock", "KX-740R", "172.16.255.255", "3.1.0.7"},
         {"Server", "QC-3120", "10.0.1.11", "2.4.1.2"},
         {"Gate", "PT-2100", "10.0.1.45", ""},
     };
@@ -200,12 +217,12 @@ void UpgradePageSample(QWidget* page, const QString& path, std::vector<std::uniq
     }
 }
 
-enum class Page { DOWNLOAD, UPGRADE };
+enum class Page { DOWNLOAD, UPGRADE, CAMERAS };
 
 QImage WindowShot(int languageId, Page shown) {
     const QString path = LayoutPath(languageId);
     std::vector<std::unique_ptr<RowModel>> rows;  // outlives the lists' table models
-    Backdrop window(artwork::WINDOW_BACKGROUND);
+    WindowBackdrop window(Text(path, "Main", "Caption"));
     window.resize(800, 600);
     const std::vector<CskPicture*> controls = MainControls(&window, path);
     controls[int(MainControl::OPTION)]->hide();
@@ -240,6 +257,18 @@ void WaitUntil(const std::function<bool()>& done) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The n-th sample camera of the window's lists.
+CameraRecord SampleCamera(int n, const char* name, const char* model, const char* address,
+                          const char* firmware) {
+    CameraRecord record;
+    record.macAddress = QStringLiteral("00:1A:2B:3C:4D:%1").arg(n, 2, 10, QLatin1Char('0'));
+    record.name = QLatin1String(name);
+    record.announcedModel = QLatin1String(model);
+    record.host = QLatin1String(address);
+    record.firmwareVersion = QLatin1String(firmware);
+    return record;
+}
+
 // The program's own window in use: series downloading on the download page, cameras counting
 // down on the upgrade page. The searches are limited to an adapter that does not exist.
 QImage WindowInUse(int languageId, Page shown, const QString& storage) {
@@ -270,6 +299,44 @@ QImage WindowInUse(int languageId, Page shown, const QString& storage) {
     downloads.SetSeriesLatest(QLatin1String(series[4]), false);
     downloads.Rows().SetChecked(4, false);
 
+    if (shown == Page::DOWNLOAD) {
+        // Where the keyboard is: the list's current row framed.
+        window.activateWindow();
+        window.Downloads()->List()->setFocus(Qt::TabFocusReason);
+        window.Downloads()->List()->setCurrentIndex(window.Downloads()->List()->model()->index(1, 0));
+    }
+    if (shown == Page::CAMERAS) {
+        window.SwitchPage(MainWindow::UPGRADE);
+        WaitUntil([&] { return !window.Busy(); });
+        UpgradePage& page = *window.Upgrades();
+        // Full-length addresses, versions and models: the columns fit them.
+        struct Camera {
+            const char* name;
+            const char* model;
+            const char* address;
+            const char* firmware;
+        };
+        const Camera cameras[] = {{"Lobby", "QC-3120", "192.168.100.254", "2.4.12.104"},
+                                  {"Loading dock", "KX-740R", "172.16.255.255", "3.0.0"},
+                                  {"Server room", "QC-3120", "10.231.147.200", "100"}};
+        int n = 0;
+        for (const Camera& camera : cameras) {
+            CameraRecord record = SampleCamera(++n, camera.name, camera.model, camera.address,
+                                               camera.firmware);
+            record.selected = n != 3;
+            window.M().Cameras()->AddOrUpdate(record.macAddress, record);
+            page.State().QueueFoundCamera(record.macAddress);
+        }
+        WaitUntil([&] { return page.State().CameraRows().RowCount() == 3; });
+        window.activateWindow();
+        CPromptEdit* editor = page.CameraListView()->Editor(1, CellKind::PASSWORD);
+        if (editor) {
+            CBasicListCtrl* list = page.CameraListView();
+            list->scrollTo(list->model()->index(1, list->model()->columnCount() - 1));
+            editor->setFocus(Qt::TabFocusReason);
+            editor->setText(QStringLiteral("admin123"));
+        }
+    }
     if (shown == Page::UPGRADE) {
         window.SwitchPage(MainWindow::UPGRADE);
         WaitUntil([&] { return !window.Busy(); });
@@ -280,18 +347,15 @@ QImage WindowInUse(int languageId, Page shown, const QString& storage) {
             const char* address;
             int code, seconds, percent, result;
         };
-        const Camera cameras[] = {{"Lobby", "QC-3120", "10.0.1.21", 32, 0, 100, 0},
+        const Camera cameras[] = {{"Lobby", "QC-3120", "192.168.100.254", 32, 0, 100, 0},
                                   {"Dock", "KX-740R", "10.0.1.9", 3, 125, 40, 0},
                                   {"Server room", "QC-3120", "10.0.1.11", 0, 0, 0, 0},
                                   {"Gate", "PT-2100", "10.0.1.45", 32, 0, 100, -301},
                                   {"Parking", "QD-5200", "10.0.1.52", 32, 0, 100, -10}};
         int n = 0;
         for (const Camera& camera : cameras) {
-            CameraRecord record;
-            record.macAddress = QStringLiteral("00:1A:2B:3C:4D:%1").arg(++n, 2, 10, QLatin1Char('0'));
-            record.name = QLatin1String(camera.name);
-            record.announcedModel = QLatin1String(camera.model);
-            record.host = QLatin1String(camera.address);
+            const CameraRecord record =
+                SampleCamera(++n, camera.name, camera.model, camera.address, "");
             window.M().Cameras()->AddOrUpdate(record.macAddress, record);
             page.State().AddUpgradeRow(record);
             page.State().OnUpgradeNotice(record.macAddress, camera.code, camera.seconds,
@@ -451,6 +515,7 @@ int main(int argc, char* argv[]) {
         const std::pair<QString, QImage> shots[] = {
             {QStringLiteral("window-download-"), WindowInUse(language.id, Page::DOWNLOAD, storage.path())},
             {QStringLiteral("window-upgrade-"), WindowInUse(language.id, Page::UPGRADE, storage.path())},
+            {QStringLiteral("window-cameras-"), WindowInUse(language.id, Page::CAMERAS, storage.path())},
             {QStringLiteral("download-"), WindowShot(language.id, Page::DOWNLOAD)},
             {QStringLiteral("upgrade-"), WindowShot(language.id, Page::UPGRADE)},
             {QStringLiteral("controls-"), SheetShot(language.id)},

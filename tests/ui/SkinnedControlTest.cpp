@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ui/Artwork.h"
 #include "ui/controls/CskPicture.h"
+#include "ui/controls/FocusFrame.h"
 
 namespace {
 
@@ -348,6 +350,31 @@ private Q_SLOTS:
         labelStyle.height = 20;
         CskPicture* label = Make(labelStyle);
         QCOMPARE(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::StaticText);
+    }
+
+    // The keyboard focus frame stands out from every page button image by at least 3:1, the
+    // light tabs included (amber on them was 1.4:1).
+    void focusFrameContrastOnEveryPageButton() {
+        parent_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(parent_));
+        for (const QString& image : {artwork::PAGE_BUTTON_NORMAL, artwork::PAGE_BUTTON_HOVER,
+                                     artwork::PAGE_BUTTON_LOCKED, artwork::PAGE_BUTTON_SELECTED}) {
+            SkinStyle style;
+            style.flags = SkinStyle::PAGE_BUTTON;
+            style.images = {image, image, image, image};
+            style.width = 160;
+            style.height = 48;
+            CskPicture* button = Make(style);
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(button->ShowsFocusFrame());
+            const QImage shown = button->grab().toImage();
+            // The frame's 2-pixel pen runs 3 pixels inside the edge; beside it, the image.
+            const QColor frame = shown.pixelColor(3, 24);
+            const QColor beside = shown.pixelColor(8, 24);
+            QVERIFY2(ContrastRatio(frame, beside) >= FOCUS_MIN_CONTRAST,
+                     qPrintable(QStringLiteral("%1: %2 on %3").arg(image, frame.name(), beside.name())));
+            delete button;
+        }
     }
 };
 

@@ -152,10 +152,11 @@ for e in map(json.loads, sys.stdin):
         print(e.get(sys.argv[1], ""))' "$1" "${2:-}"
 }
 labels="$(menu_field label | paste -sd '|')"
-expected="Show Main Window|Automatic startup when system boot|Upgrade history…|Exit"
+# The layout file's Menu1 to Menu3, in the window's language.
+expected="Show Main Window|Start automatically at log-on|Upgrade history…|Exit"
 [ "$labels" = "$expected" ] || fail "the tray menu holds \"$labels\", not \"$expected\""
-echo "ok: the tray menu holds Show Main Window, Automatic startup when system boot, Upgrade history…, Exit"
-autostart="Automatic startup when system boot"
+echo "ok: the tray menu holds Show Main Window, Start automatically at log-on, Upgrade history…, Exit"
+autostart="Start automatically at log-on"
 [ "$(menu_field toggle-type "$autostart")" = "checkmark" ] || fail "the autostart entry has no check mark"
 [ "$(menu_field toggle-state "$autostart")" = "1" ] ||
   fail "the autostart entry is not checked while AutoStart is 1"

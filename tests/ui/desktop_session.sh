@@ -89,12 +89,28 @@ start_program() {
   settings_file="$work/settings/Quorvane/Firmware Upgrade Tool.conf"
   printf '[General]\nURL=%s\nStorage=%s\n' "$server_url" "$work/library" >"$settings_file"
   for line in "$@"; do echo "$line" >>"$settings_file"; done
-  env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/settings" \
-    XDG_CONFIG_DIRS="$work/settings" XDG_DATA_HOME="$work/home/data" FWUP_TIME_SCALE=5 \
-    "${program_env[@]}" "$tool" >"$work/tool.log" 2>&1 &
+  program_environment "$tool" >"$work/tool.log" 2>&1 &
   program=$!
   pids+=("$program")
+}
+# program_environment COMMAND...: runs in the background (&) only: it replaces its subshell, so that
+# $! is the program's own process.
+program_environment() {
+  exec env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
+    XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/settings" \
+    XDG_CONFIG_DIRS="$work/settings" XDG_DATA_HOME="$work/home/data" FWUP_TIME_SCALE=5 \
+    "${program_env[@]}" "$@"
+}
+# second_start TOOL: the program started again while it runs; it must end at once with status 0.
+second_start() {
+  local second status=0
+  program_environment "$1" >"$work/second.log" 2>&1 &
+  second=$!
+  pids+=("$second")
+  wait_for 20 "the second start ends" bash -c "! kill -0 $second 2>/dev/null || ps -o stat= -p $second | grep -q Z"
+  wait "$second" || status=$?
+  [ "$status" -eq 0 ] || fail "the second start exited with $status"
+  echo "ok: the second start ended at once with status 0"
 }
 
 # ---- helpers on the window tree ----

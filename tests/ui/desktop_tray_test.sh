@@ -5,6 +5,7 @@
 #  - the tray icon is embedded in trayer's panel and the window is shown at start;
 #  - Select All downloads the library and a "has been downloaded" balloon appears at the icon;
 #  - Escape hides the window, a left click on the tray icon shows it again;
+#  - a second start of the program while the window is hidden shows it and ends with status 0;
 #  - Exit from the tray menu ends the program in order (trace lines, ticks saved).
 #
 #   desktop_tray_test.sh TOOL FIRMWARE_SERVER
@@ -86,6 +87,12 @@ xdotool key Escape
 wait_for 10 "Escape hides the window" unmapped "$main"
 xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) click 1
 wait_for 10 "a click on the tray icon shows the window" viewable "$main"
+
+# Started again from the menu while hidden in the tray: the running window shows itself.
+xdotool key Escape
+wait_for 10 "Escape hides the window again" unmapped "$main"
+second_start "$tool"
+wait_for 10 "a second start shows the running window" viewable "$main"
 
 # Exit from the tray menu (Up from the opened menu selects its last entry, "Exit").
 xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) click 3

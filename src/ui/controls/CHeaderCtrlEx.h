@@ -19,6 +19,7 @@ public:
     int Height() const { return height_; }
     void SetMultiLine(bool multiLine);
     bool IsMultiLine() const { return multiLine_; }
+    const QFont& HeaderFont() const { return font_; }
 
     QSize sizeHint() const override;
 

@@ -1,11 +1,14 @@
 #include "ui/controls/CskPicture.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/Artwork.h"
+#include "ui/controls/FocusFrame.h"
 #include "ui/controls/SkinAccessible.h"
 
 CskPicture::CskPicture(QWidget* parent) : QWidget(parent) {
@@ -15,14 +18,17 @@ CskPicture::CskPicture(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-// Keyboard focus on a skinned button: a thin amber frame inside its edge.
-void DrawFocusFrame(QPainter& painter, const QRect& area) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xD9, 0xA6, 0x00), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(area).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
-    painter.restore();
+// Keyboard focus on a skinned button: a frame inside its edge, in a colour that stands out from
+// the button's own image (amber on the dark band, slate on the selected tab).
+void DrawButtonFocus(QPainter& painter, const QRect& area, const QPixmap& image) {
+    QColor background(0x1E, 0x29, 0x33);
+    if (!image.isNull()) {
+        // Beside the frame's left edge, halfway down: clear of the text and the selected tab's bar.
+        const QImage pixels = image.toImage();
+        background = pixels.pixelColor(std::min(pixels.width() - 1, int(4 * image.devicePixelRatio())),
+                                       pixels.height() / 2);
+    }
+    DrawFocusFrame(painter, area, background);
 }
 
 }  // namespace
@@ -190,7 +196,7 @@ void CskPicture::paintEvent(QPaintEvent*) {
         const QPixmap& image = StateImage();
         if (!image.isNull()) painter.drawPixmap(0, 0, image);
         if (!(style_.flags & SkinStyle::DRAW_TEXT)) {
-            if (ShowsFocusFrame()) DrawFocusFrame(painter, rect());
+            if (ShowsFocusFrame()) DrawButtonFocus(painter, rect(), image);
             return;
         }
     }
@@ -201,7 +207,7 @@ void CskPicture::paintEvent(QPaintEvent*) {
     int flags = int(horizontal_) | (singleLine_ && verticalCentre_ ? Qt::AlignVCenter : Qt::AlignTop);
     flags |= singleLine_ ? Qt::TextSingleLine : (wordBreak_ ? Qt::TextWordWrap : 0);
     painter.drawText(area, flags, DisplayedText());
-    if (ShowsFocusFrame()) DrawFocusFrame(painter, rect());
+    if (ShowsFocusFrame()) DrawButtonFocus(painter, rect(), IsButton() ? StateImage() : QPixmap());
 }
 
 bool CskPicture::ShowsFocusFrame() const { return IsButton() && keyboardFocus_ && hasFocus(); }

@@ -27,6 +27,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    // A cell whose text is cut shows the whole text as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
     // The open editor of a cell, or null.
     CPromptEdit* Editor(const QModelIndex& index) const;
     // The area of the check box in a cell.

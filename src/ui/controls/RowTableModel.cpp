@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "app/LayoutTexts.h"
+
 RowTableModel::RowTableModel(RowModel& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows) {
     rows_.SetChangeListener([this](const RowChange& change) { OnRowChange(change); });
@@ -17,6 +19,16 @@ void RowTableModel::SetEditHandlers(CheckHandler onCheck, TextHandler onText) {
 void RowTableModel::SetHeaderTexts(const QStringList& texts) {
     headers_ = texts;
     if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void RowTableModel::SetAccessibleTexts(const QString& selectText, CellKind nameKind,
+                                       const QString& prompt) {
+    selectText_ = selectText;
+    nameKind_ = nameKind;
+    prompt_ = prompt;
+    // Open editors take the new names and prompt (a language change).
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int RowTableModel::rowCount(const QModelIndex& parent) const {
@@ -47,6 +59,16 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const {
             return rows_.CellText(row, rows_.ColumnKind(column));
         case Qt::CheckStateRole:
             if (IsCheckColumn(index)) return rows_.IsChecked(row) ? Qt::Checked : Qt::Unchecked;
+            return QVariant();
+        case Qt::AccessibleTextRole: {
+            const QString name = rows_.CellText(row, nameKind_);
+            if (IsCheckColumn(index) && !selectText_.isEmpty())
+                return FillPlaceholder(selectText_, u"%s", name);
+            if (rows_.IsEditable(row, column)) return name;
+            return QVariant();
+        }
+        case Qt::AccessibleDescriptionRole:
+            if (rows_.IsEditable(row, column)) return prompt_;
             return QVariant();
         case Qt::BackgroundRole:
             if (rows_.IsHighlighted(row)) return QColor::fromRgb(HIGHLIGHT);

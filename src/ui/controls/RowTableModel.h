@@ -25,6 +25,9 @@ public:
     const RowModel& Rows() const { return rows_; }
     // Column headers, in column order (read by the page from its layout texts).
     void SetHeaderTexts(const QStringList& texts);
+    // What a screen reader calls a row's cells: the tick cell "Select <name>" (`selectText` with
+    // its "%s"), an editor cell the row's name with the editor's prompt as description.
+    void SetAccessibleTexts(const QString& selectText, CellKind nameKind, const QString& prompt);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -57,6 +60,9 @@ private:
 
     RowModel& rows_;
     QStringList headers_;
+    QString selectText_;
+    CellKind nameKind_ = CellKind::NONE;
+    QString prompt_;
     CheckHandler onCheck_;
     TextHandler onText_;
 };

@@ -8,15 +8,20 @@ namespace {
 
 class SkinAccessible : public QAccessibleWidget {
 public:
-    explicit SkinAccessible(CskPicture* picture)
-        : QAccessibleWidget(picture, picture->Style().Kind() == SkinStyle::TEXT_LABEL
-                                         ? QAccessible::StaticText
-                                         : QAccessible::Button) {}
+    explicit SkinAccessible(CskPicture* picture) : QAccessibleWidget(picture, RoleOf(*picture)) {}
 
-    QAccessible::Role role() const override {
-        return Picture()->Style().Kind() == SkinStyle::TEXT_LABEL ? QAccessible::StaticText
-                                                                  : QAccessible::Button;
+    // The page buttons stand like tabs on the band and are read as page tabs.
+    static QAccessible::Role RoleOf(const CskPicture& picture) {
+        switch (picture.Style().Kind()) {
+            case SkinStyle::TEXT_LABEL:
+                return QAccessible::StaticText;
+            case SkinStyle::PAGE_BUTTON:
+                return QAccessible::PageTab;
+            default:
+                return QAccessible::Button;
+        }
     }
+    QAccessible::Role role() const override { return RoleOf(*Picture()); }
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         if (Picture()->Style().Kind() == SkinStyle::PAGE_BUTTON) {
@@ -26,7 +31,7 @@ public:
         return state;
     }
     QStringList actionNames() const override {
-        return role() == QAccessible::Button ? QStringList{pressAction()} : QStringList{};
+        return role() == QAccessible::StaticText ? QStringList{} : QStringList{pressAction()};
     }
     void doAction(const QString& action) override {
         if (action == pressAction()) Picture()->Activate();
@@ -37,8 +42,12 @@ private:
 };
 
 QAccessibleInterface* SkinAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("CskPicture") && object && object->isWidgetType())
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("CskPicture"))
         return new SkinAccessible(static_cast<CskPicture*>(object));
+    // The busy window is an animation; its name ("Working") is the page's.
+    if (className == QLatin1String("CProgressDlg"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Animation);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
-// Tells assistive technology that a skinned button is a button (name, press action) and a skinned
-// label static text. Installed once, by the first skinned control.
+// Tells assistive technology that a skinned button is a button (name, press action), a skinned
+// label static text, a page button a page tab and the busy window an animation. Installed once, by
+// the first skinned control or busy window.
 void InstallSkinAccessibleFactory();

@@ -11,6 +11,7 @@
 #include "ui/controls/RowTableModel.h"
 #include "ui/window/GuiQueue.h"
 #include "ui/window/PageHost.h"
+#include "ui/window/ServerPrompt.h"
 
 namespace {
 const QString STYLE = QStringLiteral("DownloadPage.Style");
@@ -28,10 +29,16 @@ DownloadPage::DownloadPage(QWidget* parent, PageHost& host, IConnectivity& conne
       selectAll_(new QPushButton(this)),
       cancelAll_(new QPushButton(this)),
       model_(new RowTableModel(state_.Rows())),
-      list_(MakePageList(this, model_, {30, 50, 175, 363})),
-      busy_(new CProgressDlg(this)) {
+      list_(MakePageList(this, model_, {{30}, {50, NUMBER_SAMPLE}, {175}, {363}})),
+      busy_(new CProgressDlg(this)),
+      prompt_(new ServerPrompt(this)) {
     busy_->move(226, 152);
     busy_->hide();
+    prompt_->hide();
+    // Tab: the list, then its buttons.
+    QWidget::setTabOrder(list_, selectAll_);
+    QWidget::setTabOrder(selectAll_, cancelAll_);
+    connect(prompt_, &ServerPrompt::setServerRequested, this, [this] { host_.SetFirmwareServer(); });
     ApplyTexts(false);
     connect(list_, &CBasicListCtrl::checkChanged, this, &DownloadPage::OnCheckChanged);
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -60,7 +67,22 @@ void DownloadPage::ApplyTexts(bool again) {
     model_->SetHeaderTexts({QString(), PageText(path, TEXTS, QStringLiteral("NoField")),
                             PageText(path, TEXTS, QStringLiteral("SeriesField")),
                             PageText(path, TEXTS, QStringLiteral("StatusField"))});
+    list_->Columns()->Fit();
+    list_->setAccessibleName(PageText(path, TEXTS, QStringLiteral("FirmwareListName")));
+    model_->SetAccessibleTexts(PageText(path, TEXTS, QStringLiteral("SelectCell")),
+                               CellKind::SERIES_NAME, QString());
+    busy_->setAccessibleName(PageText(path, QStringLiteral("Main"), QStringLiteral("BusyName")));
+    prompt_->SetTexts(PageText(path, TEXTS, QStringLiteral("NoServerNotice")),
+                      PageText(path, TEXTS, QStringLiteral("SetServerButton")));
+    // Inside the list's frame, below its header.
+    const int header = list_->horizontalHeader()->height();
+    prompt_->setGeometry(list_->geometry().adjusted(1, header + 1, -1, -1));
     if (again) state_.SetTexts(LoadDownloadStatusTexts(host_.LanguageId()));
+}
+
+void DownloadPage::ShowServerPrompt(bool shown) {
+    prompt_->setVisible(shown);
+    if (shown) prompt_->raise();
 }
 
 bool DownloadPage::BusyShown() const { return !busy_->isHidden(); }

@@ -14,6 +14,7 @@ class GuiQueue;
 class IConnectivity;
 class PageHost;
 class RowTableModel;
+class ServerPrompt;
 
 // The download page: the firmware series with their ticks and statuses. The managers' reports
 // arrive on worker threads and are applied to the page state on the GUI thread, in order.
@@ -34,6 +35,10 @@ public:
     QPushButton* CancelAllButton() const { return cancelAll_; }
     bool BusyShown() const;
     GuiQueue& Queue() { return *queue_; }
+    // Over the empty list while no firmware server is set: why, and "Set firmware server…"
+    // (which asks the host for the server dialog).
+    void ShowServerPrompt(bool shown);
+    ServerPrompt* Prompt() const { return prompt_; }
     // Exit: every row's tick to the library.
     void SaveSelection() { state_.SaveSelection(); }
 
@@ -76,6 +81,7 @@ private:
     RowTableModel* model_;
     CBasicListCtrl* list_;
     CProgressDlg* busy_;
+    ServerPrompt* prompt_;
     bool selectionActive_ = true;
     bool loading_ = false;    // between the store load's OnBusyBegin and the check's end
     int changesPending_ = 0;  // ticks, unticks and Select/Cancel All not yet taken effect

@@ -3,31 +3,43 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 
+#include "app/FirmwareServerSetup.h"
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
 #include "app/PageLinks.h"
 #include "app/ProcessStart.h"
 #include "app/UpgradeRecorder.h"
 #include "camera/CameraControl.h"
+#include "firmware/HttpFirmwareTransport.h"
 #include "platform/Clock.h"
 #include "platform/Connectivity.h"
 #include "platform/Trace.h"
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
+#include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/ColumnWidths.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/window/DownloadPage.h"
 #include "ui/window/HistoryDialog.h"
 #include "ui/window/OptionsPage.h"
 #include "ui/window/PageWidgets.h"
+#include "ui/window/QtTranslations.h"
+#include "ui/window/ServerDialog.h"
 #include "ui/window/UpgradePage.h"
+#include "ui/window/WindowShape.h"
 
 namespace {
 constexpr int WIDTH = 800;
@@ -49,16 +61,14 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     controller.controller = env_.controller;
     controller.timeScale = env_.timeScale;
     controller_ = std::make_unique<MainController>(controller, *this);
+    InstallQtTranslations(LanguageId());
 
     setWindowIcon(ProgramIcon());
     setWindowTitle(LayoutText(LanguageId(), QStringLiteral("Main"), QStringLiteral("Caption"),
                               LayoutDefault(QStringLiteral("Main"), QStringLiteral("Caption"),
                                             LayoutRead::First)));
     setFixedSize(WIDTH, HEIGHT);
-    move(0, 0);
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, WIDTH, HEIGHT), CORNER / 2.0, CORNER / 2.0);
-    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    MakeRoundedWindow(*this, CORNER);
     BuildTray();
 
     downloadPage_ = new DownloadPage(this, *this, *env_.managers.connectivity);
@@ -75,6 +85,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     downloadPage_->Attach(firmwareQueries_.get(), seriesRequests_.get());
     upgradePage_->Attach(managers.Cameras(), firmwareQueries_.get(), managers.GetCameraControl());
     upgradePage_->SetHistory(managers.History());
+    downloadPage_->List()->Columns()->Remember(env_.settings, QStringLiteral("FirmwareList"));
+    upgradePage_->CameraListView()->Columns()->Remember(env_.settings, QStringLiteral("CameraList"));
+    upgradePage_->ProgressListView()->Columns()->Remember(env_.settings,
+                                                         QStringLiteral("ProgressList"));
+    downloadPage_->ShowServerPrompt(env_.managers.serverUrl.isEmpty());
 }
 
 // Destroyed before its exit ran (the program ends otherwise, or a test): the same steps, waited
@@ -131,18 +146,28 @@ QString MainWindow::TrayText(const char* key) const {
                       LayoutDefault(TRAY_SECTION, name, LayoutRead::First));
 }
 
+// The menu reads in the window's language: the layout's Menu1 to Menu3.
+void MainWindow::SetTrayMenuTexts() {
+    showAction_->setText(TrayText("Menu1"));
+    autoStartAction_->setText(TrayText("Menu2"));
+    historyAction_->setText(TrayText("Menu4"));
+    exitAction_->setText(TrayText("Menu3"));
+}
+
 void MainWindow::SetTrayTip() {
     tray_->setToolTip(FillPlaceholder(TrayText("Tip"), u"%s", MAKER).left(127));
 }
 
 void MainWindow::ChangeLanguage(int languageId) {
     controller_->SaveLanguage(languageId);
+    InstallQtTranslations(languageId);
     const QString main = QStringLiteral("Main");
     const QString caption = QStringLiteral("Caption");
     setWindowTitle(LayoutText(languageId, main, caption,
                               LayoutDefault(main, caption, LayoutRead::Reload)));
     ApplyControlTexts(true);
     SetTrayTip();
+    SetTrayMenuTexts();
     downloadPage_->ReloadTexts(languageId);
     upgradePage_->ReloadTexts(languageId);
     optionPage_->ReloadTexts();
@@ -152,18 +177,17 @@ void MainWindow::BuildTray() {
     tray_ = new QSystemTrayIcon(ProgramIcon(), this);
     SetTrayTip();
     trayMenu_ = new QMenu(this);
-    connect(trayMenu_->addAction(QStringLiteral("Show Main Window")), &QAction::triggered, this,
-            &MainWindow::ShowMainWindow);
-    autoStartAction_ = trayMenu_->addAction(QStringLiteral("Automatic startup when system boot"));
+    showAction_ = trayMenu_->addAction(QString());
+    connect(showAction_, &QAction::triggered, this, &MainWindow::ShowMainWindow);
+    autoStartAction_ = trayMenu_->addAction(QString());
     autoStartAction_->setCheckable(true);
     autoStartAction_->setChecked(controller_->AutoStart());
     connect(autoStartAction_, &QAction::triggered, this, &MainWindow::ToggleAutoStart);
-    historyAction_ = trayMenu_->addAction(TrayText("Menu4"));
+    historyAction_ = trayMenu_->addAction(QString());
     connect(historyAction_, &QAction::triggered, this, &MainWindow::ShowHistory);
-    connect(trayMenu_, &QMenu::aboutToShow, this,
-            [this] { historyAction_->setText(TrayText("Menu4")); });
-    connect(trayMenu_->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
-            [this] { ExitRequest(ExitOrigin::USER); });
+    exitAction_ = trayMenu_->addAction(QString());
+    connect(exitAction_, &QAction::triggered, this, [this] { ExitRequest(ExitOrigin::USER); });
+    SetTrayMenuTexts();
     // The check mark follows the stored setting each time the menu opens.
     connect(trayMenu_, &QMenu::aboutToShow, this,
             [this] { autoStartAction_->setChecked(controller_->AutoStart()); });
@@ -180,7 +204,8 @@ void MainWindow::BuildTray() {
 
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, ArtworkPixmap(artwork::WINDOW_BACKGROUND, devicePixelRatioF()));
+    // The product name is the window's caption, in the window's language.
+    PaintRoundedBackground(painter, *this, CORNER, artwork::WINDOW_BACKGROUND, windowTitle());
 }
 
 void MainWindow::setVisible(bool visible) {
@@ -190,11 +215,18 @@ void MainWindow::setVisible(bool visible) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+    QWidget* focused = focusWidget();
     switch (event->key()) {
         case Qt::Key_Escape:
+            // Not while typing: an editor or a box keeps the window.
+            if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QComboBox*>(focused)) return;
+            CloseToTray();
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            CloseToTray();
+            // Enter presses the focused button, as a user expects; it never hides the window.
+            if (auto* button = qobject_cast<QAbstractButton*>(focused))
+                if (button->isEnabled()) button->click();
             return;
         default:
             QWidget::keyPressEvent(event);
@@ -210,14 +242,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     CloseToTray();
 }
 
-// The window is moved by dragging any point of its background.
+// The window is moved by dragging any point of its background: by the compositor where the
+// platform can (Wayland ignores a window's own moves), else by the window itself.
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (event->button() != Qt::LeftButton) return;
+    ownDrag_ = !StartSystemMove(*this);
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
+    if (ownDrag_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
 }
 
 void MainWindow::CloseToTray() {
@@ -230,13 +265,18 @@ void MainWindow::CloseToTray() {
 
 void MainWindow::ShowMainWindow() {
     startedAtLogon_ = false;
-    showNormal();
-    raise();
-    activateWindow();
+    BringBack();
 }
 
 void MainWindow::TrayClicked() {
     if (startedAtLogon_) return;
+    BringBack();
+}
+
+void MainWindow::BringBack() {
+    // A Wayland client cannot undo a minimise: the window is mapped anew instead (on X11 this
+    // does the same as restoring it).
+    if (isMinimized()) hide();
     showNormal();
     raise();
     activateWindow();
@@ -311,6 +351,39 @@ void MainWindow::OpenWebPage(const QString& url) {
         env_.openWebPage(url);
     else
         QDesktopServices::openUrl(QUrl(url));
+}
+
+void MainWindow::SetFirmwareServer() {
+    // An injected transport (tests) serves the check; otherwise one of its own, so that a check
+    // still running at exit uses nothing the exit deletes.
+    IFirmwareTransport* transport = env_.managers.transport;
+    IClock* clock = env_.managers.clock;
+    const QString caBundle = env_.managers.firmwareCaBundle;
+    auto check = [transport, clock, caBundle](const QString& url) {
+        if (transport) return CheckFirmwareServer(*transport, url);
+        HttpFirmwareTransport own(*clock, caBundle);
+        return CheckFirmwareServer(own, url);
+    };
+    auto* dialog = new ServerDialog(this, LanguageId(), check);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { UseFirmwareServer(dialog->Url()); });
+    dialog->open();
+}
+
+void MainWindow::UseFirmwareServer(const QString& url) {
+    if (controller_->ExitRequested()) return;
+    // A store load is under way (start-up, reconnect): the next one begins after it.
+    if (controller_->Busy()) {
+        const int retryMs = std::max(1, static_cast<int>(500 / std::max(env_.timeScale, 1e-6)));
+        QTimer::singleShot(retryMs, this, [this, url] { UseFirmwareServer(url); });
+        return;
+    }
+    if (env_.settings) env_.settings->SaveUserServerUrl(url);
+    env_.managers.serverUrl = url;
+    downloadPage_->ShowServerPrompt(false);
+    controller_->M().SetServerUrl(url);
+    controller_->SetBusy(true);
+    controller_->M().StartStoreLoad();
 }
 
 TrayBalloon TrayBalloon::Information(const QString& title, const QString& text, int seconds) {

@@ -72,6 +72,7 @@ public:
     int LanguageId() const override { return controller_->LanguageId(); }
     bool ShowMessage(const QString& text, bool yesNo) override;
     void OpenWebPage(const QString& url) override;
+    void SetFirmwareServer() override;
     void ChangeLanguage(int languageId) override;
     void SaveCheckHour(int hour) override;
     void SaveAutoStart(bool autoStart) override;
@@ -88,7 +89,7 @@ public:
     void SessionEnding(const std::function<bool()>& cancelEnd);
     void ShowHistory();           // tray menu "Upgrade history"
     void TrayClicked();           // left click or double click on the tray icon
-    void CloseToTray();           // Exit button, Enter, Escape, close
+    void CloseToTray();           // Exit button, Escape, close
 
     // State, for the tests and the screenshots.
     bool Busy() const { return controller_->Busy(); }
@@ -142,6 +143,10 @@ private:
     void ApplyControlTexts(bool again);
     void BuildTray();
     void SetTrayTip();
+    void SetTrayMenuTexts();
+    // Keeps a checked server address and loads the library from it.
+    void UseFirmwareServer(const QString& url);
+    void BringBack();  // shown, restored, raised
     QString TrayText(const char* key) const;
 
     WindowEnvironment env_;
@@ -149,12 +154,15 @@ private:
     bool startedAtLogon_ = false;
     TrayBalloon lastBalloon_;
     QPoint dragOffset_;
+    bool ownDrag_ = false;  // the platform cannot move the window for us
     Command selected_ = FIRMWARE;
     std::array<CskPicture*, 8> controls_{};
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+    QAction* showAction_ = nullptr;
     QAction* autoStartAction_ = nullptr;
     QAction* historyAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
     DownloadPage* downloadPage_ = nullptr;
     UpgradePage* upgradePage_ = nullptr;
     OptionsPage* optionPage_ = nullptr;

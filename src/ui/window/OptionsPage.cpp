@@ -37,6 +37,10 @@ void OptionsPage::ApplyTexts(bool again) {
     PlaceByStyle(*languages_, path, STYLE, QStringLiteral("LangComboBox"));
     PlaceByStyle(*hours_, path, STYLE, QStringLiteral("CheckTimeComboBox"));
     PlaceByStyle(*autoStart_, path, STYLE, QStringLiteral("AutoStartCheckBox"));
+    // The boxes stand beside their labels: a screen reader names them by those labels.
+    languages_->setAccessibleName(languageLabel_->Style().text);
+    hours_->setAccessibleName(hourLabel_->Style().text);
+    autoStart_->setAccessibleName(autoStartLabel_->Style().text);
 }
 
 void OptionsPage::Fill(int languageId, int checkHour, bool autoStart) {

@@ -29,6 +29,8 @@ public:
     virtual void SaveAutoStart(bool autoStart) = 0;
     // A camera's web page in the user's browser.
     virtual void OpenWebPage(const QString& url) = 0;
+    // "Set firmware server…": the server dialog; a checked address is kept and the library loads.
+    virtual void SetFirmwareServer() = 0;
 
 protected:
     ~PageHost() = default;

@@ -11,6 +11,7 @@
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/controls/RowTableModel.h"
+#include "ui/controls/StatusAnnouncer.h"
 
 PageBase::PageBase(QWidget* parent) : QWidget(parent) { setGeometry(LEFT, TOP, WIDTH, HEIGHT); }
 
@@ -52,13 +53,13 @@ QString PageText(const QString& layoutPath, const QString& section, const QStrin
     return ReadProfileText(layoutPath, section, key, LayoutDefault(section, key, LayoutRead::First));
 }
 
-CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vector<int>& widths) {
+CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, std::vector<ColumnSpec> columns) {
     auto* list = new CBasicListCtrl(page);
     list->SetListFont(14);
     model->setParent(list);
     list->SetRowModel(model);
-    for (size_t column = 0; column < widths.size(); ++column)
-        list->setColumnWidth(int(column), widths[column]);
+    list->SetColumns(new ColumnWidths(*list, std::move(columns)));
+    new StatusAnnouncer(*list);
     return list;
 }
 

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "ui/controls/ColumnWidths.h"
+
 class CBasicListCtrl;
 class CskPicture;
 class RowTableModel;
@@ -34,8 +36,15 @@ void PlaceByStyle(QWidget& control, const QString& layoutPath, const QString& st
                   const QString& key);
 // A text of the page's text section with its built-in default.
 QString PageText(const QString& layoutPath, const QString& section, const QString& key);
-// A page list on a table model (owned by the list), in the pages' font.
-CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, const std::vector<int>& widths);
+// The widest texts a page list's columns are fitted to.
+inline const QString NUMBER_SAMPLE = QStringLiteral("999");
+inline const QString ADDRESS_SAMPLE = QStringLiteral("255.255.255.255");
+inline const QString VERSION_SAMPLE = QStringLiteral("2.4.12.104");
+inline const QString MODEL_SAMPLE = QStringLiteral("KX-740Rp");
+
+// A page list on a table model (owned by the list), in the pages' font, its columns fitted to
+// their texts.
+CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, std::vector<ColumnSpec> columns);
 // Enables or disables a control of a page. Qt hands the focus of a control being disabled to the
 // next one as if by Tab, which would show the keyboard focus frame there; the control gives the
 // focus up instead (keys go to the window) and takes it back when enabled again.

@@ -43,8 +43,15 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
       saveReport_(new QPushButton(this)),
       cameraModel_(new RowTableModel(state_.CameraRows())),
       progressModel_(new RowTableModel(state_.ProgressRows())),
-      cameraList_(MakePageList(this, cameraModel_, {25, 34, 94, 94, 90, 110, 86, 85})),
-      progressList_(MakePageList(this, progressModel_, {35, 145, 95, 90, 270})),
+      cameraList_(MakePageList(this, cameraModel_,
+                               {{25}, {34, NUMBER_SAMPLE}, {94}, {94, MODEL_SAMPLE},
+                                {90, ADDRESS_SAMPLE}, {110, VERSION_SAMPLE}, {86, VERSION_SAMPLE},
+                                {85}})),
+      progressList_(MakePageList(this, progressModel_,
+                                 // The status column takes what is left (it stretches), so
+                                 // that the full address leaves it on the page.
+                                 {{35, NUMBER_SAMPLE}, {145}, {95, MODEL_SAMPLE},
+                                  {90, ADDRESS_SAMPLE}, {200}})),
       busy_(new CProgressDlg(this)) {
     busy_->move(226, 152);
     busy_->hide();
@@ -52,6 +59,10 @@ UpgradePage::UpgradePage(QWidget* parent, PageHost& host)
     cameraList_->Header()->SetMultiLine(true);
     ApplyTexts(false);
     ShowProgressView(false);
+    // Tab: the list and its password editors, then the buttons in reading order.
+    QWidget* const order[] = {cameraList_, selectAll_, cancelAll_, search_,
+                              upgrade_,    progressList_, back_};
+    for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     connect(search_, &QPushButton::clicked, this, &UpgradePage::StartSearch);
     connect(upgrade_, &QPushButton::clicked, this, &UpgradePage::Upgrade);
@@ -110,6 +121,15 @@ void UpgradePage::ApplyTexts(bool again) {
                                   broken("ServerFirmwareField"), text("PasswordField")});
     progressModel_->SetHeaderTexts({text("NoField"), text("UPnPField"), text("ModelField"),
                                     text("IPField"), text("StatusField")});
+    cameraList_->Columns()->Fit();
+    progressList_->Columns()->Fit();
+    cameraList_->setAccessibleName(text("CameraListName"));
+    progressList_->setAccessibleName(text("ProgressListName"));
+    cameraModel_->SetAccessibleTexts(text("SelectCell"), CellKind::CAMERA_NAME,
+                                     text("PasswordPrompt"));
+    // Distinct from the Upgrade page tab.
+    upgrade_->setAccessibleName(text("UpgradeButtonName"));
+    busy_->setAccessibleName(PageText(path, QStringLiteral("Main"), QStringLiteral("BusyName")));
     if (again) state_.SetTexts(LoadUpgradeStatusTexts(language));
 }
 
