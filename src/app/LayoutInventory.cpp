@@ -97,6 +97,15 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "LatestFirmwareStatus", "已是最新Firmware"),
         Key("Upgrade1Page", "NotConfirmedStatus", "Not confirmed"),
         Key("Upgrade1Page", "AddressConflictStatus", "Address conflict"),
+        Key("Upgrade1Page", "AddCameraMenu", "Add camera by address…"),
+        Key("Upgrade1Page", "RemoveAddressMenu", "Remove camera address"),
+        Key("Upgrade1Page", "AddCameraTitle", "Add camera by address"),
+        Key("Upgrade1Page", "AddCameraPrompt",
+            "Address of a camera that the search does not reach (a.b.c.d, a.b.c.d:port or "
+            "https://a.b.c.d):"),
+        Key("Upgrade1Page", "AddressInvalidMsg",
+            "\"%s\" is not a camera address. Loopback, multicast and broadcast addresses and "
+            "0.0.0.0 cannot be added."),
 
         Key("OptionPage", "LangLabel", "Language", BOTH),
         Key("OptionPage", "CheckTimeLabel", "Auto check", BOTH),

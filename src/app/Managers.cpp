@@ -85,6 +85,7 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     upgradeManager_->AddCameraControl(*cameraControl_);
     cameraControl_->SetCameraList(cameraList_.get());
     cameraControl_->SetSearchAdapters(env_.searchAdapters);
+    if (!env_.cameraAddresses.isEmpty()) cameraControl_->SetCameraAddresses(env_.cameraAddresses);
     if (upgradePage_) cameraControl_->RegisterView(*upgradePage_);
 
     firmwareControl_->StartDiskMonitor();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "discovery/CameraAddress.h"
 #include "discovery/CameraCredentials.h"
 #include "platform/MessagePump.h"
 
@@ -39,6 +40,7 @@ struct ManagerEnvironment {
     // The account tried on cameras found, and after new firmware reset a camera's accounts.
     CameraCredentials cameraCredentials = FactoryCameraCredentials();
     MessagePumpHook messagePump;  // runs while the exit waits on this thread; empty: sleep
+    QList<CameraAddress> cameraAddresses;  // cameras named by address, asked at every search
 };
 
 // The six long-lived managers: created and wired in a fixed order, stopped and deleted in a fixed

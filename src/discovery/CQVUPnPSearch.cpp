@@ -3,8 +3,7 @@
 #include <QUrl>
 #include <cstring>
 
-#include "discovery/CameraModels.h"
-#include "discovery/CameraProbes.h"
+#include "discovery/DefaultLogin.h"
 #include "discovery/CameraRecord.h"
 #include "discovery/SsdpWire.h"
 #include "net/HttpRequests.h"
@@ -68,22 +67,6 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
         !MatchesFilter(record.manufacturer) || record.host != sourceText)
         return HandlerOutcome::Dropped;
 
-    const CameraCredentials defaults = DefaultCredentials();
-    CameraRequests& requests = Requests();
-    record.userName = defaults.userName;
-    if (IsSpeedDome(record.announcedModel)) {
-        record.password = defaults.password;
-        QueryFirmwareProperties(requests, record, defaults.userName, defaults.password);
-    } else {
-        CheckLogin(requests, record, defaults.userName, defaults.password);
-        QString productName;
-        QueryProductName(requests, record, productName);
-        if (IsFamilyWithSystemGT(record.announcedModel)) {
-            record.model = productName;
-        } else if (!productName.isEmpty()) {
-            record.model = productName;
-            record.announcedModel = productName;
-        }
-    }
+    LogInWithDefaults(Requests(), record, DefaultCredentials());
     return HandlerOutcome::Reported;
 }

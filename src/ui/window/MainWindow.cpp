@@ -96,6 +96,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     downloadPage_->Attach(firmwareQueries_.get(), seriesRequests_.get());
     upgradePage_->Attach(managers_->Cameras(), firmwareQueries_.get(),
                          managers_->GetCameraControl());
+    if (env_.settings) upgradePage_->RememberCameraAddresses(env_.settings->Backend());
 
     BuildControls();
     ArmTimer(3);

@@ -7,6 +7,8 @@
 #include "ui/window/PageWidgets.h"
 
 class CBasicListCtrl;
+class CameraAddressMenu;
+class ISettingsBackend;
 class CameraControl;
 class CProgressDlg;
 class CskPicture;
@@ -28,6 +30,9 @@ public:
 
     // GUI thread.
     void Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control);
+    // Offers adding cameras by address, remembered in `settings` (which outlives the page).
+    void RememberCameraAddresses(ISettingsBackend& settings);
+    CameraAddressMenu* AddressMenu() const { return addressMenu_; }
     UpgradePageState& State() { return state_; }
     CBasicListCtrl* CameraListView() const { return cameraList_; }
     CBasicListCtrl* ProgressListView() const { return progressList_; }
@@ -86,6 +91,7 @@ private:
     CBasicListCtrl* cameraList_;
     CBasicListCtrl* progressList_;
     CProgressDlg* busy_;
+    CameraAddressMenu* addressMenu_ = nullptr;
     QTimer searchTimer_;  // page timer 1
     QTimer queueTimer_;   // page timer 3
 };
