@@ -8,7 +8,7 @@
 
 namespace {
 
-// Names of more addresses that did not answer are summed up, not listed.
+// More addresses without a description are counted, not listed.
 constexpr int SILENT_ADDRESSES_LISTED = 8;
 
 QString Describe(AddressError error, const QString& entry) {
@@ -113,7 +113,9 @@ void ReportAddressOutcomes(const AddressSearch& search) {
     }
     if (silent.isEmpty()) return;
     if (silent.size() <= SILENT_ADDRESSES_LISTED)
-        PrintError(QStringLiteral("no answer from %1").arg(silent.join(QStringLiteral(", "))));
+        PrintError(QStringLiteral("no device description from %1")
+                       .arg(silent.join(QStringLiteral(", "))));
     else
-        PrintError(QStringLiteral("no answer from %1 of the addresses named").arg(silent.size()));
+        PrintError(QStringLiteral("no device description from %1 of the addresses named")
+                       .arg(silent.size()));
 }

@@ -16,5 +16,6 @@ class AddressSearch;
 bool ReadAddressList(const QStringList& values, const QString& filePath,
                      QList<CameraAddress>& addresses, QString& error);
 
-// After a search: on stderr, the named addresses where no camera of the maker's answered.
+// After a search: on stderr, the named addresses where no camera of the maker's answered (a
+// device that is not one, or no device description at all).
 void ReportAddressOutcomes(const AddressSearch& search);

@@ -6,9 +6,15 @@
 #include "discovery/DefaultLogin.h"
 #include "discovery/SsdpWire.h"
 #include "net/CameraRequests.h"
+#include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
 
-AddressProbeOutcome ProbeCameraAddress(CameraRequests& requests, const CameraAddress& address,
+int FetchDescription(const QString& url, QString& text) {
+    return HttpGetText(QString(), QString(), url, text, CQVUPnPSearch::DESCRIPTION_TIMEOUT_MS);
+}
+
+AddressProbeOutcome ProbeCameraAddress(const DescriptionFetch& fetchDescription,
+                                       CameraRequests& requests, const CameraAddress& address,
                                        const CameraCredentials& defaults,
                                        const std::function<bool(const QString&)>& isMaker,
                                        CameraRecord& record) {
@@ -18,22 +24,12 @@ AddressProbeOutcome ProbeCameraAddress(CameraRequests& requests, const CameraAdd
                             .arg(address.Port())
                             .arg(QLatin1String(DEVICE_DESCRIPTION_PATH));
     QString description;
-    const int result = requests.Fetch(CQVUPnPSearch::DESCRIPTION_TIMEOUT_MS, QString(), QString(),
-                                      url, description, true);
-    // Any other failure came from something that answered: a status other than 200, a broken
-    // answer or TLS where the device speaks none. That is no camera of the maker's as given.
-    switch (result) {
-        case HTTP_OK:
-            break;
-        case HTTP_TIMEOUT:
-        case HTTP_CANNOT_CONNECT:
-        case HTTP_NAME_NOT_RESOLVED:
-        case HTTP_CANCELLED:
-        case HTTP_STOPPED:
-            return AddressProbeOutcome::NoAnswer;
-        default:
-            return AddressProbeOutcome::NotACamera;
-    }
+    const int result = fetchDescription(url, description);
+    // A web server without a description, or one that wants a login for it: an answer, but no
+    // camera of the maker's. Other failures leave open what is there.
+    if (result == HTTP_NOT_FOUND || result == HTTP_UNAUTHORIZED)
+        return AddressProbeOutcome::NotACamera;
+    if (result != HTTP_OK) return AddressProbeOutcome::NoAnswer;
     if (SsdpWire::BuildRecord(description, record) != SsdpWire::Verdict::Candidate ||
         !isMaker(record.manufacturer))
         return AddressProbeOutcome::NotACamera;

@@ -14,15 +14,21 @@ inline constexpr const char* DEVICE_DESCRIPTION_PATH = "/description.xml";
 enum class AddressProbeOutcome {
     Camera,      // one of the maker's cameras; the record is filled
     NotACamera,  // something answered, but its description is not one of the maker's cameras
-    NoAnswer,    // nothing answered over the address's scheme and port within the time-out
+    NoAnswer,    // no device description came: nothing answered, or not with a description
 };
 
+// Fetches a device description (a GET, as the UPnP search does); returns a result code.
+using DescriptionFetch = std::function<int(const QString& url, QString& text)>;
+// The UPnP search's fetch: HttpGetText with its time-out.
+int FetchDescription(const QString& url, QString& text);
+
 // Identifies the camera at `address` as the UPnP search identifies the cameras it finds: the
-// device description (the search's time-out), the maker filter `isMaker` on its manufacturer,
-// then the login with `defaults`. Only the description request goes to a device that does not
+// device description through `fetchDescription`, the maker filter `isMaker` on its
+// manufacturer, then the login with `defaults` through `requests`. Only the description request goes to a device that does not
 // describe itself as one of the maker's cameras. The record's host, scheme and port are the
 // address's: that is where the camera answered, whatever its description says.
-AddressProbeOutcome ProbeCameraAddress(CameraRequests& requests, const CameraAddress& address,
+AddressProbeOutcome ProbeCameraAddress(const DescriptionFetch& fetchDescription,
+                                       CameraRequests& requests, const CameraAddress& address,
                                        const CameraCredentials& defaults,
                                        const std::function<bool(const QString&)>& isMaker,
                                        CameraRecord& record);

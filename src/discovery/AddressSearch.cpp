@@ -90,7 +90,7 @@ int AddressSearch::RunProbes(const QList<CameraAddress>& addresses, const QStrin
 void AddressSearch::Probe(const CameraAddress& address, const QString& expectedKey) {
     CameraRecord record;
     const AddressProbeOutcome outcome = ProbeCameraAddress(
-        Requests(), address, DefaultCredentials(),
+        FetchDescription, Requests(), address, DefaultCredentials(),
         [this](const QString& manufacturer) { return MatchesFilter(manufacturer); }, record);
     if (StopRequested() && outcome != AddressProbeOutcome::Camera) return;
     {

@@ -59,8 +59,8 @@ protected:
     QStringList Recorded() {
         return QString::fromUtf8(ReadAll(recorderLog_)).split(u'\n', Qt::SkipEmptyParts);
     }
-    QString AddressFile(const QString& text) {
-        const QString path = scratch_.File(QStringLiteral("addresses.txt"));
+    QString AddressFile(const QString& text, const QString& name = QStringLiteral("addresses.txt")) {
+        const QString path = scratch_.File(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
@@ -179,8 +179,8 @@ TEST_F(CliAddressTest, RefusedAddressesEndTheRunBeforeAnythingIsSent) {
         {{"--address", "224.0.0.251"}, "is a multicast address"},
         {{"--address", "255.255.255.255"}, "is the broadcast address"},
         {{"--address", "0.0.0.0"}, "is the unspecified address"},
-        {{"--address-file", AddressFile(good + "\n10.78.0.0/16\n")}, "wider than /22"},
-        {{"--address", "10.78.0.0/22,10.78.4.0/30"}, "more than 1024 addresses"},
+        {{"--address-file", AddressFile(good + "\n10.78.0.0/16\n", "block.txt")}, "wider than /22"},
+        {{"--address", "10.78.0.0/22,10.78.4.0/29"}, "more than 1024 addresses"},
         {{"--address-file", AddressFile(good + "\n\n10.78.1.300\n")}, "addresses.txt line 3: "},
     };
     for (const Case& c : cases) {

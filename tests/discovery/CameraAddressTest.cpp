@@ -93,12 +93,14 @@ TEST(CameraAddress, SingleAddressesReadBackTheirText) {
 // 200; records the URLs asked.
 class ScriptedCamera : public CameraRequests {
 public:
-    int Fetch(int, const QString&, const QString&, const QString& url, QString& answer,
-              bool) override {
-        urls.append(url);
-        if (!url.endsWith(QLatin1String(DEVICE_DESCRIPTION_PATH))) return HTTP_OK;
+    int FetchDescription(const QString& url, QString& answer) {
+        urls.append(QStringLiteral("GET ") + url);
         answer = description;
         return descriptionResult;
+    }
+    int Fetch(int, const QString&, const QString&, const QString& url, QString&, bool) override {
+        urls.append(url);
+        return HTTP_OK;
     }
     int PostForm(const QString&, const QString&, const QString& url, const QString& form, int,
                  QString& answer, bool) override {
@@ -123,7 +125,9 @@ QString Description(const QString& manufacturer) {
 AddressProbeOutcome Probe(ScriptedCamera& camera, const QString& text, CameraRecord& record) {
     CameraAddress address;
     EXPECT_EQ(ParseCameraAddress(text, address), AddressError::None);
-    return ProbeCameraAddress(camera, address, FactoryCameraCredentials(),
+    return ProbeCameraAddress(
+        [&camera](const QString& url, QString& text) { return camera.FetchDescription(url, text); },
+        camera, address, FactoryCameraCredentials(),
                               [](const QString& m) { return m == QLatin1String("Quorvane"); },
                               record);
 }
@@ -133,9 +137,9 @@ TEST(AddressProbe, CameraOfTheMakerIsIdentifiedWhereItAnswered) {
     camera.description = Description("Quorvane");
     CameraRecord record;
     ASSERT_EQ(Probe(camera, "https://10.0.1.5:8443", record), AddressProbeOutcome::Camera);
-    EXPECT_EQ(camera.urls.first(), QStringLiteral("https://10.0.1.5:8443/description.xml"));
+    EXPECT_EQ(camera.urls.first(), QStringLiteral("GET https://10.0.1.5:8443/description.xml"));
     // The address given, not the one the description names, is where every request goes.
-    for (const QString& url : camera.urls)
+    for (const QString& url : camera.urls.mid(1))
         EXPECT_TRUE(url.startsWith(QStringLiteral("https://10.0.1.5:8443/"))) << url.toStdString();
     EXPECT_GT(camera.urls.size(), 1);
     EXPECT_EQ(record.macAddress, QStringLiteral("02:77:10:00:01:01"));
@@ -159,7 +163,7 @@ TEST(AddressProbe, NothingButTheDescriptionGoesToOtherDevices) {
         {QString(), HTTP_NOT_FOUND, AddressProbeOutcome::NotACamera},
         {QString(), HTTP_UNAUTHORIZED, AddressProbeOutcome::NotACamera},
         {QString(), HTTP_TIMEOUT, AddressProbeOutcome::NoAnswer},
-        {QString(), HTTP_CANNOT_CONNECT, AddressProbeOutcome::NoAnswer},
+        {QString(), HTTP_FAILED, AddressProbeOutcome::NoAnswer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -168,7 +172,8 @@ TEST(AddressProbe, NothingButTheDescriptionGoesToOtherDevices) {
         device.descriptionResult = c.result;
         CameraRecord record;
         EXPECT_EQ(Probe(device, "10.0.1.6", record), c.outcome);
-        EXPECT_EQ(device.urls, QStringList{QStringLiteral("http://10.0.1.6:80/description.xml")});
+        EXPECT_EQ(device.urls,
+                  QStringList{QStringLiteral("GET http://10.0.1.6:80/description.xml")});
     }
 }
 

@@ -28,6 +28,7 @@
 #include "support/TestCertificates.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CBasicListCtrl.h"
+#include "ui/controls/CskPicture.h"
 #include "ui/controls/ListItemDelegate.h"
 #include "ui/window/CameraAddressMenu.h"
 #include "ui/window/DownloadPage.h"
@@ -63,7 +64,7 @@ QStringList MenuTexts(QMenu& menu) {
     for (QAction* action : menu.actions()) {
         texts.append(action->text());
         if (action->menu())
-            for (QAction* inner : action->menu()->actions()) texts.append(u"  " + inner->text());
+            for (QAction* inner : action->menu()->actions()) texts.append(QStringLiteral("  ") + inner->text());
     }
     return texts;
 }
@@ -192,7 +193,7 @@ private Q_SLOTS:
         // more.
         menu.reset(page.AddressMenu()->BuildMenu());
         QCOMPARE(MenuTexts(*menu), (QStringList{"Add camera by address…", "Remove camera address",
-                                                u"  " + address}));
+                                                QStringLiteral("  ") + address}));
         menu->actions().at(1)->menu()->actions().at(0)->trigger();
         QVERIFY(page.AddressMenu()->Addresses().isEmpty());
         QCOMPARE(backend->ReadValue(SettingsKey::Application, QStringLiteral("CameraAddresses")),
