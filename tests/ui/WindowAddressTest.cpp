@@ -52,6 +52,9 @@ void OnNextModal(Act act) {
 }
 
 QInputDialog* OpenDialog(UpgradePage& page) {
+    // The shortcut belongs to the active window: a message box before may have taken that.
+    page.window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(page.window())) return nullptr;
     QTest::keyClick(page.CameraListView(), Qt::Key_N, Qt::ControlModifier);
     // A dialog closed before may still wait for its deletion.
     for (QInputDialog* dialog : page.findChildren<QInputDialog*>())
@@ -110,8 +113,7 @@ private Q_SLOTS:
         environment.timeScale = FrontEndTimeScale();
         auto window = std::make_unique<MainWindow>(environment);
         window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         // The series downloaded through the download page.
         DownloadPage& downloads = *window->Downloads();
