@@ -106,6 +106,10 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "AddressInvalidMsg",
             "\"%s\" is not a camera address. Loopback, multicast and broadcast addresses and "
             "0.0.0.0 cannot be added."),
+        Key("Upgrade1Page", "NotACameraMsg",
+            "%s is not one of our cameras; nothing else was sent to it."),
+        Key("Upgrade1Page", "NoCameraAnsweredMsg",
+            "No camera answered at %s. It stays on the list and is asked again at every search."),
 
         Key("OptionPage", "LangLabel", "Language", BOTH),
         Key("OptionPage", "CheckTimeLabel", "Auto check", BOTH),

@@ -21,6 +21,13 @@ void AddressSearch::SetAddresses(const QList<CameraAddress>& addresses) {
     }
     std::lock_guard guard(lock_);
     addresses_ = distinct;
+    // What an address that is listed no more answered says nothing about it once listed again.
+    for (auto it = outcomes_.begin(); it != outcomes_.end();) {
+        const bool listed = std::any_of(distinct.begin(), distinct.end(), [&](const CameraAddress& a) {
+            return a.Text() == it->first;
+        });
+        it = listed ? std::next(it) : outcomes_.erase(it);
+    }
 }
 
 QList<CameraAddress> AddressSearch::Addresses() const {

@@ -39,7 +39,7 @@ public:
     // True once after a poll found another camera (another MAC address) answering on the
     // address of `key`.
     bool TakeConflict(const QString& key);
-    // How each address answered at its last probe, by CameraAddress::Text.
+    // How each listed address answered at its last probe, by CameraAddress::Text.
     std::map<QString, AddressProbeOutcome> Outcomes() const;
 
 private:

@@ -155,6 +155,31 @@ private Q_SLOTS:
                  qPrintable(shown));
         QVERIFY(page.AddressMenu()->Addresses().isEmpty());
 
+        // An address where nothing answers is kept, with a message once it was asked; the menu
+        // removes it again.
+        const QString empty = address.section(u'.', 0, 2) + QStringLiteral(".2");
+        QVERIFY(!netns.farAddresses.contains(empty));
+        shown.clear();
+        OnNextModal<QMessageBox>([&shown](QMessageBox& box) {
+            shown = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+        dialog = OpenDialog(page);
+        QVERIFY(dialog);
+        dialog->setTextValue(empty);
+        dialog->accept();
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("No camera answered at ") + empty +
+                                             QStringLiteral(". It stays on the list and is asked "
+                                                            "again at every search."),
+                                  10000);
+        menu.reset(page.AddressMenu()->BuildMenu());
+        QCOMPARE(MenuTexts(*menu), (QStringList{"Add camera by address…", "Remove camera address",
+                                                QStringLiteral("  ") + empty}));
+        menu->actions().at(1)->menu()->actions().at(0)->trigger();
+        QVERIFY(page.AddressMenu()->Addresses().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->M().GetCameraControl()->Searching(), 30000);
+
         // Ctrl+N, the camera's address: remembered, and the search that follows lists it.
         dialog = OpenDialog(page);
         QVERIFY(dialog);

@@ -8,12 +8,16 @@
 #include "app/CameraAddressSettings.h"
 #include "app/LayoutTexts.h"
 #include "camera/CameraControl.h"
+#include "discovery/AddressSearch.h"
 #include "ui/window/PageHost.h"
 #include "ui/window/PageWidgets.h"
 
 namespace {
 const QString TEXTS = QStringLiteral("Upgrade1Page");
 const QKeySequence ADD_SHORTCUT(Qt::CTRL | Qt::Key_N);
+constexpr int FOLLOW_TICK_MS = 100;
+// An address not asked by then (no search could start) is not followed further.
+constexpr int FOLLOW_TICKS = 600;
 }  // namespace
 
 CameraAddressMenu::CameraAddressMenu(QWidget& page, QAbstractItemView& list, PageHost& host,
@@ -35,6 +39,8 @@ CameraAddressMenu::CameraAddressMenu(QWidget& page, QAbstractItemView& list, Pag
         menu->popup(list_.viewport()->mapToGlobal(at));
     });
     // Only while the camera list shows: the progress view has nothing to add to.
+    followTimer_.setInterval(FOLLOW_TICK_MS);
+    connect(&followTimer_, &QTimer::timeout, this, &CameraAddressMenu::CheckAddedAddress);
     auto* shortcut = new QShortcut(ADD_SHORTCUT, &page_);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (list_.isVisible()) OpenAddDialog();
@@ -80,7 +86,27 @@ bool CameraAddressMenu::AddAddress(const QString& text) {
     }
     if (!addresses_.contains(address)) addresses_.append(address);
     Apply();
+    followed_ = address;
+    followTicksLeft_ = FOLLOW_TICKS;
+    followTimer_.start();
     return true;
+}
+
+void CameraAddressMenu::CheckAddedAddress() {
+    CameraControl* control = control_();
+    AddressSearch* search = control ? control->GetAddressSearch() : nullptr;
+    if (!search || --followTicksLeft_ <= 0 || !addresses_.contains(followed_)) {
+        followTimer_.stop();
+        return;
+    }
+    const auto outcomes = search->Outcomes();
+    const auto found = outcomes.find(followed_.Text());
+    if (found == outcomes.end()) return;
+    followTimer_.stop();
+    const char* key = found->second == AddressProbeOutcome::NotACamera ? "NotACameraMsg"
+                      : found->second == AddressProbeOutcome::NoAnswer ? "NoCameraAnsweredMsg"
+                                                                       : nullptr;
+    if (key) host_.ShowMessage(Text(key).replace(QStringLiteral("%s"), followed_.Text()), false);
 }
 
 void CameraAddressMenu::RemoveAddress(const CameraAddress& address) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 #include "discovery/CameraAddress.h"
@@ -31,13 +32,16 @@ public:
     QMenu* BuildMenu();
     // Opens the address dialog without waiting for it (the menu entry and Ctrl+N).
     QInputDialog* OpenAddDialog();
-    // False, with the page's message shown, when `text` is no camera address.
+    // False, with the page's message shown, when `text` is no camera address. Once the address
+    // was asked, a message tells when no camera of the maker's answered there.
     bool AddAddress(const QString& text);
     void RemoveAddress(const CameraAddress& address);
 
 private:
     QString Text(const char* key) const;
     void Apply();
+    // Called by followTimer_ until the added address has been asked.
+    void CheckAddedAddress();
 
     QWidget& page_;
     QAbstractItemView& list_;
@@ -46,4 +50,7 @@ private:
     std::function<CameraControl*()> control_;
     std::function<void()> search_;
     QList<CameraAddress> addresses_;
+    QTimer followTimer_;
+    CameraAddress followed_;
+    int followTicksLeft_ = 0;
 };
