@@ -59,7 +59,9 @@ bool ReadSearchOptions(CommandParser& command, SearchOptions& options, int& stat
 int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(QStringLiteral("scan"),
                           QStringLiteral("Searches the local network for cameras (the maker's "
-                                         "broadcast search and UPnP) and lists them with the "
+                                         "broadcast search and UPnP), asks the addresses named "
+                                         "with --address and --address-file, and lists the "
+                                         "cameras with the "
                                          "newest firmware the library holds for each. LOGIN "
                                          "\"****\": the search logged in with the default camera "
                                          "credentials, which an upgrade keeps; \"password\": an "
