@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "discovery/CSearch.h"
+
 namespace {
 
 bool ParseNumber(const QString& text, int maximum, int& value) {
@@ -26,8 +28,9 @@ bool ParseDotted(const QString& text, uint32_t& address) {
     return true;
 }
 
-// Splits off the scheme and the port: what is left is the address part of the line.
-AddressError SplitSchemeAndPort(QString text, bool& https, int& port, QString& rest) {
+// Splits off the scheme and the port: what is left is the address part of the line. False when
+// the port is no port.
+bool SplitSchemeAndPort(QString text, bool& https, int& port, QString& rest) {
     text = text.trimmed();
     https = false;
     port = 0;
@@ -42,23 +45,16 @@ AddressError SplitSchemeAndPort(QString text, bool& https, int& port, QString& r
     if (text.endsWith(u'/')) text.chop(1);
     const qsizetype colon = text.indexOf(u':');
     if (colon >= 0) {
-        if (!ParseNumber(text.mid(colon + 1), 65535, port) || port == 0)
-            return AddressError::Malformed;
+        if (!ParseNumber(text.mid(colon + 1), 65535, port) || port == 0) return false;
         text.truncate(colon);
     }
     rest = text;
-    return AddressError::None;
+    return true;
 }
 
 }  // namespace
 
-QString CameraAddress::Host() const {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
-}
+QString CameraAddress::Host() const { return Ipv4Text(address); }
 
 QString CameraAddress::Text() const {
     QString text = (https ? QStringLiteral("https://") : QString()) + Host();
@@ -78,8 +74,7 @@ AddressError ParseAddressLine(const QString& text, QList<CameraAddress>& address
     bool https = false;
     int port = 0;
     QString rest;
-    if (SplitSchemeAndPort(text, https, port, rest) != AddressError::None)
-        return AddressError::Malformed;
+    if (!SplitSchemeAndPort(text, https, port, rest)) return AddressError::Malformed;
     uint32_t first = 0;
     uint32_t last = 0;
     const qsizetype slash = rest.indexOf(u'/');
