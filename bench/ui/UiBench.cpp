@@ -8,8 +8,10 @@
 // fleet: the real window and managers. A 10 ms timer on the GUI thread records how late each tick
 // comes; the worst delay is taken over the search on the Upgrade page and over the upgrade of the
 // first UPGRADE_CAMERAS cameras found (the library downloaded first), with the window idle as the
-// machine's baseline. Every event delivery on the GUI thread is timed on the wall clock and on the
-// thread's CPU clock: a long delivery with little CPU time waited for a CPU, it did not work.
+// machine's baseline; during the upgrade the window is minimised and restored ("restore": the
+// worst delay in the 2 s after the restore). Every event delivery on the GUI thread is timed on
+// the wall clock and on the thread's CPU clock: a long delivery with little CPU time waited for a
+// CPU, it did not work.
 // first-paint: the time from starting the program to its first flush of the main window to the
 // screen (Qt's painting log on stderr), measured by this process, which starts it.
 #include <spawn.h>
@@ -285,6 +287,33 @@ int RunFleet(int argc, char** argv, int cameras, int upgrades) {
             if (!page.State().IsFinished(row)) return false;
         return true;
     };
+    // Restoring the window while the cameras upgrade: it only redraws, the progress stays.
+    const bool countingDown = RunUntil(
+        [&] {
+            for (int row = 0; row < progress.RowCount(); ++row)
+                if (progress.CellText(row, CellKind::UPGRADE_STATUS).contains(QLatin1String("% (")))
+                    return true;
+            return !otherMessage.isEmpty();
+        },
+        300);
+    if (countingDown && otherMessage.isEmpty()) {
+        window.showMinimized();
+        RunUntil([] { return false; }, 1);
+        TickProbe restoreProbe;
+        const SteadyClock::time_point restoreStart = SteadyClock::now();
+        restoreProbe.Start();
+        window.showNormal();
+        RunUntil([] { return false; }, 2);
+        restoreProbe.Stop();
+        std::printf("%-8s %7.1f s  worst delay %6.1f ms (%.1f s in)  99th %5.1f ms  (%zu ticks)  %s\n",
+                    "restore", Milliseconds(SteadyClock::now() - restoreStart) / 1000,
+                    restoreProbe.Worst(), restoreProbe.WorstAt(), restoreProbe.Percentile(0.99),
+                    restoreProbe.Ticks(),
+                    page.ProgressViewShown() && progress.RowCount() == upgrades
+                        ? "progress kept"
+                        : "PROGRESS LOST");
+        std::fflush(stdout);
+    }
     const bool finished = RunUntil([&] { return !otherMessage.isEmpty() || allFinished(); }, 900);
     probe.Stop();
     int succeeded = 0;

@@ -38,6 +38,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("TrayMenu", "AllDownloadedBalloonInfo", "All Firmwares have been downloaded"),
         Key("TrayMenu", "DownloadedBalloonInfo", "%s has been downloaded"),
         Key("TrayMenu", "NewAvailableBalloonInfo", "New firmware available"),
+        Key("TrayMenu", "UpgradeFinishedBalloonInfo", "Upgrade finished: %d succeeded, %d failed"),
 
         Key("UI_PopupMessage", "Msg1", "Some cameras are still upgrading, please wait."),
         Key("UI_PopupMessage", "Msg2", "Please select camera first."),
@@ -110,6 +111,7 @@ std::vector<LayoutKey> BuildInventory() {
             "%s is not one of our cameras; nothing else was sent to it."),
         Key("Upgrade1Page", "NoCameraAnsweredMsg",
             "No camera answered at %s. It stays on the list and is asked again at every search."),
+        Key("Upgrade1Page", "NoFirmwareStatus", "No firmware in the library"),
 
         Key("OptionPage", "LangLabel", "Language", BOTH),
         Key("OptionPage", "CheckTimeLabel", "Auto check", BOTH),

@@ -8,25 +8,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/DecimalText.h"
 #include "platform/Paths.h"
 
 namespace {
 
 constexpr int STYLE_FIELDS = 7;
-
-// Leading blanks, an optional sign, then digits up to the first non-digit; no digits give 0.
-// Values beyond the range of int stop at its limit.
-int LeadingNumber(QStringView field) {
-    qsizetype at = 0;
-    while (at < field.size() && field[at].isSpace()) ++at;
-    bool negative = false;
-    if (at < field.size() && (field[at] == u'+' || field[at] == u'-')) negative = field[at++] == u'-';
-    qint64 value = 0;
-    for (; at < field.size() && field[at] >= u'0' && field[at] <= u'9'; ++at)
-        value = std::min<qint64>(value * 10 + (field[at].unicode() - u'0'), qint64(INT_MAX) + 1);
-    if (negative) value = -value;
-    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
-}
 
 QString DecodeProfile(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE"))
@@ -105,12 +92,12 @@ LayoutStyle ParseLayoutStyle(QStringView value) {
     }
     fields.resize(STYLE_FIELDS);
     LayoutStyle style;
-    style.left = LeadingNumber(fields[0]);
-    style.top = LeadingNumber(fields[1]);
-    style.width = LeadingNumber(fields[2]);
-    style.height = LeadingNumber(fields[3]);
-    style.bold = LeadingNumber(fields[4]) > 0;
-    style.fontSize = static_cast<qint16>(LeadingNumber(fields[5]));
+    style.left = LeadingDecimal(fields[0]);
+    style.top = LeadingDecimal(fields[1]);
+    style.width = LeadingDecimal(fields[2]);
+    style.height = LeadingDecimal(fields[3]);
+    style.bold = LeadingDecimal(fields[4]) > 0;
+    style.fontSize = static_cast<qint16>(LeadingDecimal(fields[5]));
     style.fontFace = fields[6].toString();
     return style;
 }

@@ -44,12 +44,19 @@ Managers::Managers(const ManagerEnvironment& environment) : env_(environment) {
 }
 
 Managers::~Managers() {
-    if (!firmwareControl_ && !cameraControl_ && !downloadManager_ && !upgradeManager_ &&
-        !firmwareManager_)
+    if (exitSequenceDone_ || (!firmwareControl_ && !cameraControl_ && !downloadManager_ &&
+                              !upgradeManager_ && !firmwareManager_))
         return;
-    // The same path as the window's exit: stop, let cancelled downloads end, then delete.
+    // The window's exit steps, waited for here: stop, let cancelled downloads and any upload or
+    // restore in progress end, then delete.
+    StopStartingUpgrades();
     StopManagers();
-    while (DownloadsRunning()) env_.clock->SleepMs(100);
+    while (!ReadyForExitSequence()) {
+        if (env_.messagePump)
+            env_.messagePump(100);
+        else
+            env_.clock->SleepMs(100);
+    }
     RunExitSequence();
 }
 
@@ -105,12 +112,27 @@ bool Managers::DownloadsRunning() const {
 
 bool Managers::IsUpgrading() const { return upgradeManager_ && upgradeManager_->IsUpgrading(); }
 
+void Managers::StopStartingUpgrades() {
+    if (upgradeManager_) upgradeManager_->StopStarting();
+}
+
+bool Managers::CameraInCriticalStage() const {
+    return upgradeManager_ && upgradeManager_->InCriticalStage();
+}
+
+bool Managers::ReadyForExitSequence() const {
+    return !DownloadsRunning() && !CameraInCriticalStage();
+}
+
 void Managers::StopManagers() {
     if (firmwareControl_) firmwareControl_->Stop();
     if (upgradeManager_) upgradeManager_->DetachAll();
 }
 
 void Managers::RunExitSequence() {
+    if (exitSequenceDone_) return;
+    exitSequenceDone_ = true;
+    if (upgradeManager_) upgradeManager_->TraceUnfinished();
     if (downloadPage_) downloadPage_->Detach();
     if (upgradePage_) upgradePage_->Detach();
     downloadPage_ = nullptr;

@@ -59,11 +59,21 @@ public:
     void StartDailyCheck();
     bool DownloadsRunning() const;
     bool IsUpgrading() const;
+    // The program must end while cameras may upgrade: no new camera starts and the running ones
+    // begin no further upload or configuration restore.
+    void StopStartingUpgrades();
+    // Whether a camera is uploading or having its configuration restored; nothing may be
+    // deleted then.
+    bool CameraInCriticalStage() const;
     // Ends the disk monitor, detaches the download page, cancels downloads, detaches upgrades.
     void StopManagers();
-    // Detaches the pages and deletes five managers in order, tracing how long each took. The
-    // download page saves its selection before (the caller does that with the firmware control).
+    // After StopManagers: no download job runs and no camera is uploading or restoring.
+    bool ReadyForExitSequence() const;
+    // Traces what each unfinished camera upgrade leaves undone, detaches the pages and deletes
+    // five managers in order, tracing how long each took. The download page saves its selection
+    // before (the caller does that with the firmware control).
     void RunExitSequence();
+    bool ExitSequenceDone() const { return exitSequenceDone_; }
 
     // Written by the connectivity watch; read by the download workers.
     std::atomic<bool>& Offline() { return offline_; }
@@ -81,6 +91,7 @@ private:
     std::atomic<bool> offline_{false};
     CFirmwareView* downloadPage_ = nullptr;
     CCameraView* upgradePage_ = nullptr;
+    bool exitSequenceDone_ = false;
 
     std::unique_ptr<DownloadManager> downloadManager_;
     std::unique_ptr<UpgradeManager> upgradeManager_;

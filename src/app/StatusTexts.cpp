@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
 #include "discovery/CameraModels.h"
 #include "firmware/DownloadStates.h"
@@ -67,7 +68,8 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"UpgradeErrorStatus", &texts.upgradeError},
                {"LatestFirmwareStatus", &texts.latestFirmware},
                {"NotConfirmedStatus", &texts.notConfirmed},
-               {"AddressConflictStatus", &texts.addressConflict}});
+               {"AddressConflictStatus", &texts.addressConflict},
+               {"NoFirmwareStatus", &texts.noFirmware}});
     return texts;
 }
 
@@ -90,6 +92,8 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                 return texts.notConfirmed;
             case CAMERA_ADDRESS_CONFLICT:
                 return texts.addressConflict;
+            case NO_FIRMWARE_IN_LIBRARY:
+                return texts.noFirmware;
             default:
                 if (result < 0)
                     return FillPlaceholder(texts.upgradeError, u"%d",
@@ -97,6 +101,17 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
         }
     }
     return texts.success;
+}
+
+bool UpgradeSucceeded(int result) { return result == HTTP_OK || result == NO_NEWER_FIRMWARE; }
+
+QString UpgradeFinishedBalloon(int languageId, int succeeded, int failed) {
+    const QString section = QStringLiteral("TrayMenu");
+    const QString key = QStringLiteral("UpgradeFinishedBalloonInfo");
+    const QString text =
+        LayoutText(languageId, section, key, LayoutDefault(section, key, LayoutRead::First));
+    return FillPlaceholder(FillPlaceholder(text, u"%d", QString::number(succeeded)), u"%d",
+                           QString::number(failed));
 }
 
 QString CurrentFirmwareText(const QString& firmwareVersion) {

@@ -40,6 +40,7 @@ struct UpgradeStatusTexts {
     // CAMERA_ADDRESS_CONFLICT); the others show as upgradeError.
     QString notConfirmed = QStringLiteral("Not confirmed");
     QString addressConflict = QStringLiteral("Address conflict");
+    QString noFirmware = QStringLiteral("No firmware in the library");  // NO_FIRMWARE_IN_LIBRARY
 };
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);
@@ -48,6 +49,13 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);
 // left)", or for the final notice (code 32) the outcome by its result.
 QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int seconds, int percent,
                             int result);
+
+// Whether a camera's final result counts as succeeded in a run's summary: upgraded, or already
+// running the newest image of the library.
+bool UpgradeSucceeded(int result);
+
+// The tray balloon at the end of a run: "Upgrade finished: 11 succeeded, 1 failed".
+QString UpgradeFinishedBalloon(int languageId, int succeeded, int failed);
 
 // The current-firmware cell of a camera: "v2.3.7.8" stands for the version text "100".
 QString CurrentFirmwareText(const QString& firmwareVersion);

@@ -51,7 +51,8 @@ bool UpgradePageState::IsFinished(int progressRow) const {
 
 void UpgradePageState::ClearCameraLists() {
     cameraRows_.ClearRows();
-    progressRows_.ClearRows();
+    // A run's rows stay until every camera of it has its outcome.
+    if (!runActive_) progressRows_.ClearRows();
 }
 
 void UpgradePageState::QueueFoundCamera(const QString& key) {
@@ -132,6 +133,7 @@ void UpgradePageState::OnUpgradeNotice(const QString& key, int code, int seconds
     progressRows_.SetCell(row, CellKind::UPGRADE_STATUS,
                           FormatUpgradeStatus(texts_, code, seconds, percent, result));
     if (code != NOTICE_FINISHED) return;
+    runResults_[key] = result;
     // The camera may have come back with a new address.
     CameraRecord stored;
     if (result == 0 && cameras_ && cameras_->FindCamera(key, &stored)) {
@@ -168,6 +170,7 @@ UpgradePageState::HandOver UpgradePageState::HandOverCredentials(const QString& 
         listed.append(key);
         if (!checked) continue;
         handOver.anySelected = true;
+        handOver.cameras.append({key, user, password});
         selectedModels.append(cameraRows_.CellText(row, CellKind::MODEL));
         // A camera in conflict ends as such without any password.
         if (password.isEmpty() && cameraRows_.PasswordNote(row).isEmpty())
@@ -179,6 +182,27 @@ UpgradePageState::HandOver UpgradePageState::HandOverCredentials(const QString& 
             if (!listed.contains(key)) control_->SetCameraCredentials(key, QString(), QString(), false);
     handOver.minutes = EstimatedUpgradeMinutes(selectedModels);
     return handOver;
+}
+
+void UpgradePageState::BeginRun() {
+    progressRows_.ClearRows();
+    runResults_.clear();
+    runActive_ = true;
+}
+
+bool UpgradePageState::EndRunIfComplete() {
+    if (!runActive_) return false;
+    for (int row = 0; row < progressRows_.RowCount(); ++row)
+        if (!IsFinished(row)) return false;
+    runActive_ = false;
+    return true;
+}
+
+UpgradePageState::RunSummary UpgradePageState::Summary() const {
+    RunSummary summary;
+    for (const auto& [key, result] : runResults_)
+        ++(UpgradeSucceeded(result) ? summary.succeeded : summary.failed);
+    return summary;
 }
 
 UpgradePageState::RowOpening UpgradePageState::OpenProgressRow(int row, QString& webUrl) const {

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <map>
 
 #include "app/RowModel.h"
 #include "app/StatusTexts.h"
+#include "camera/CameraControl.h"
 
 class CameraControl;
 class CameraList;
@@ -23,7 +25,15 @@ public:
         bool anySelected = false;
         QStringList missingPassword;  // keys of ticked cameras without a password
         QString minutes;              // the estimate for the confirmation text
+        // The ticked cameras with their credentials, as the rows showed them at the press.
+        QList<CameraSelection> cameras;
         bool CanStart() const { return anySelected && missingPassword.isEmpty(); }
+    };
+
+    // How a run ended: each camera counted once, by its final result.
+    struct RunSummary {
+        int succeeded = 0;
+        int failed = 0;
     };
 
     // What a double click on a progress row leads to.
@@ -69,6 +79,16 @@ public:
     // the user name it logged in with. Cameras in the list that have no row are left out.
     HandOver HandOverCredentials(const QString& userName);
     RowOpening OpenProgressRow(int row, QString& webUrl) const;
+
+    // An upgrade run, from the confirmation until every camera of it has its outcome. Its
+    // progress rows stay until the user goes back, whatever the window does meanwhile.
+    void BeginRun();
+    // Whether a run is under way: some camera of it has no outcome yet.
+    bool RunInProgress() const { return runActive_; }
+    // Ends the run when every progress row has its outcome (or the run holds no camera); true
+    // once, when it ends here.
+    bool EndRunIfComplete();
+    RunSummary Summary() const;
     // A header click on either list: the other direction than last time, then renumbered.
     void SortCameraList(int column) { Sort(cameraRows_, column); }
     void SortProgressList(int column) { Sort(progressRows_, column); }
@@ -85,5 +105,7 @@ private:
     RowModel cameraRows_;
     RowModel progressRows_;
     std::deque<QString> queue_;
+    bool runActive_ = false;
+    std::map<QString, int> runResults_;  // final result by key, for the run's summary
     bool sortDescending_ = true;  // the first click sorts ascending
 };

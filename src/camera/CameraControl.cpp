@@ -131,9 +131,22 @@ void CameraControl::SetCameraCredentials(const QString& key, const QString& user
 }
 
 void CameraControl::StartIdentification() {
-    // Exactly the cameras ticked now: one found or forgotten meanwhile changes nothing.
-    const QList<std::pair<QString, CameraRecord>> selected =
-        cameraList_ ? cameraList_->SelectedRecords() : QList<std::pair<QString, CameraRecord>>();
+    QList<CameraSelection> cameras;
+    if (cameraList_)
+        for (const auto& [key, record] : cameraList_->SelectedRecords())
+            cameras.append({key, record.userName, record.password});
+    StartIdentification(cameras);
+}
+
+int CameraControl::StartIdentification(const QList<CameraSelection>& cameras) {
+    QList<std::pair<QString, CameraRecord>> selected;
+    for (const CameraSelection& camera : cameras) {
+        CameraRecord record;
+        if (!cameraList_ || !cameraList_->FindCamera(camera.key, &record)) continue;
+        record.userName = camera.userName;
+        record.password = camera.password;
+        selected.append({camera.key, record});
+    }
     {
         std::lock_guard guard(lock_);
         for (CCameraView* view : viewList_.Snapshot()) {
@@ -142,20 +155,32 @@ void CameraControl::StartIdentification() {
         }
         remainingCount_ = static_cast<int>(selected.size());
         upgradeCount_ = 0;
+        runCredentials_.clear();
+        for (const auto& entry : selected)
+            runCredentials_[entry.first] = {entry.first, entry.second.userName,
+                                            entry.second.password};
+        if (selected.isEmpty())
+            for (CCameraView* view : viewList_.Snapshot()) {
+                view->ShowBusyAnimation(false);
+                view->OnAllUpgradesFinished();
+            }
+    }
+    // Every row of the run first: a view sees the run whole before any camera of it ends.
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& entry : selected)
+            for (CCameraView* view : viewList_.Snapshot()) view->AddUpgradeRow(entry.second);
     }
     QList<std::pair<QString, CameraRecord>> identified;
     for (const auto& entry : selected) {
-        {
-            std::lock_guard guard(lock_);
-            for (CCameraView* view : viewList_.Snapshot()) view->AddUpgradeRow(entry.second);
-        }
         // The user's password must not reach whichever of the two addresses is the impostor.
         if (entry.second.addressConflict)
             FinishEvaluation(entry.first, true, CAMERA_ADDRESS_CONFLICT);
         else
             identified.append(entry);
     }
-    if (identified.isEmpty()) return;
+    const int count = static_cast<int>(selected.size());
+    if (identified.isEmpty()) return count;
     // The caller is the window's thread: starting a hundred threads would hold it up for tens
     // of milliseconds, and so would their first burst of work if they did not give way to it.
     // The upgrades they start inherit the lower priority.
@@ -172,6 +197,7 @@ void CameraControl::StartIdentification() {
     if (!started)
         for (const auto& entry : identified)
             EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
+    return count;
 }
 
 void CameraControl::IdentifyCamera(const QString& key, CameraRecord record) {
@@ -190,13 +216,22 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
     const bool found = cameraList_ && cameraList_->FindCamera(key, &record) && firmwareManager_ &&
                        firmwareManager_->FindFirmwareForCamera(
                            record.announcedModel, hardwareVersion, model, versions, paths);
-    // A failed identification is an error of its own, never "nothing newer".
-    const int nothingNewer = result == HTTP_OK             ? NO_NEWER_FIRMWARE
-                             : result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED
-                                                           : IDENTIFICATION_FAILED;
+    // A failed identification is an error of its own, never "nothing newer"; neither is a
+    // library without an image of the model, where nothing was compared.
+    const int errorCode = result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED : IDENTIFICATION_FAILED;
     if (!found) {
-        FinishEvaluation(key, true, nothingNewer);
+        FinishEvaluation(key, true, result == HTTP_OK ? NO_FIRMWARE_IN_LIBRARY : errorCode);
         return;
+    }
+    const int nothingNewer = result == HTTP_OK ? NO_NEWER_FIRMWARE : errorCode;
+    {
+        // The credentials the user confirmed, whatever a search wrote into the list since.
+        std::lock_guard guard(lock_);
+        const auto confirmed = runCredentials_.find(key);
+        if (confirmed != runCredentials_.end()) {
+            record.userName = confirmed->second.userName;
+            record.password = confirmed->second.password;
+        }
     }
     const bool speedDome = IsSpeedDome(record.announcedModel);
     // An unknown version would compare older than every image, downgrades included.
@@ -208,29 +243,43 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
     QString targetVersion;
     const QStringList imageFiles =
         SelectNewerImages(record.firmwareVersion, versions, paths, speedDome, &targetVersion);
-    if (!imageFiles.isEmpty()) {
-        {
-            std::lock_guard guard(lock_);
-            ++upgradeCount_;
-        }
-        const WebEndpoint endpoint = GetWebEndpoint(record);
-        if (upgradeManager_)
-            upgradeManager_->AddUpgrade(endpoint.scheme, key, endpoint.host, endpoint.port,
-                                        record.userName, record.password,
-                                        IsFamily74xR(record.announcedModel), speedDome, imageFiles,
-                                        targetVersion);
+    if (imageFiles.isEmpty()) {
+        FinishEvaluation(key, true, nothingNewer);
+        return;
     }
-    FinishEvaluation(key, imageFiles.isEmpty(), nothingNewer);
+    {
+        std::lock_guard guard(lock_);
+        ++upgradeCount_;
+    }
+    const WebEndpoint endpoint = GetWebEndpoint(record);
+    const bool handedOn =
+        upgradeManager_ &&
+        upgradeManager_->AddUpgrade(endpoint.scheme, key, endpoint.host, endpoint.port,
+                                    record.userName, record.password,
+                                    IsFamily74xR(record.announcedModel), speedDome, imageFiles,
+                                    targetVersion);
+    if (handedOn) {
+        FinishEvaluation(key, false, HTTP_OK);
+        return;
+    }
+    // Refused (the program is ending): the camera's row must still end.
+    {
+        std::lock_guard guard(lock_);
+        --upgradeCount_;
+    }
+    FinishEvaluation(key, true, HTTP_STOPPED);
 }
 
 void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer, int code) {
     std::lock_guard guard(lock_);
     // Counted down together with the test below, so that exactly the last evaluation sees 0.
     --remainingCount_;
+    // The run has ended here only when the last camera was evaluated and none was handed on;
+    // otherwise the upgrade manager tells its end.
     for (CCameraView* view : viewList_.Snapshot()) {
         if (reportNothingNewer) view->OnUpgradeNotice(key, 32, 0, 100, code);
         if (remainingCount_ == 0) view->ShowBusyAnimation(false);
-        if (upgradeCount_ == 0) view->OnAllUpgradesFinished();
+        if (remainingCount_ == 0 && upgradeCount_ == 0) view->OnAllUpgradesFinished();
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +23,13 @@ class CameraList;
 class FirmwareManager;
 class UpgradeQueue;
 struct CameraRecord;
+
+// One camera of an upgrade run as the user confirmed it, with the credentials typed for it.
+struct CameraSelection {
+    QString key;
+    QString userName;
+    QString password;
+};
 
 // Between the upgrade page, the two searches, the camera list, the firmware library and the
 // upgrade manager: runs searches, identifies the selected cameras, compares their firmware with
@@ -59,7 +68,12 @@ public:
     void OnCameraFound(const CameraRecord& record) override;
     void SetCameraCredentials(const QString& key, const QString& userName,
                               const QString& password, bool selected);
+    // The run of every camera ticked in the camera list, with its stored credentials.
     void StartIdentification();
+    // The run of exactly these cameras, with these credentials: a camera found or changed by a
+    // search meanwhile is not part of it. Cameras the list no longer holds are left out. Returns
+    // how many cameras the run holds; with none, the views hear at once that it has ended.
+    int StartIdentification(const QList<CameraSelection>& cameras);
     bool RemoveCamera(const QString& key) override;
     bool RecheckCamera(const QString& key) override;
 
@@ -87,6 +101,8 @@ private:
 
     int remainingCount_ = 0;
     int upgradeCount_ = 0;
+    // The credentials of the current run, by key; a search may rewrite the stored ones meanwhile.
+    std::map<QString, CameraSelection> runCredentials_;
     FirmwareManager* firmwareManager_ = nullptr;
     UpgradeQueue* upgradeManager_ = nullptr;
     CameraList* cameraList_ = nullptr;

@@ -24,8 +24,7 @@ QString SecondsText(double seconds) { return QString::number(seconds, 'f', 1); }
 }  // namespace
 
 bool Succeeded(const CameraOutcome& outcome) {
-    return outcome.finished && !outcome.stopped &&
-           (outcome.result == HTTP_OK || outcome.result == NO_NEWER_FIRMWARE);
+    return outcome.finished && !outcome.stopped && UpgradeSucceeded(outcome.result);
 }
 
 QJsonObject OutcomeJson(const CameraOutcome& outcome) {

@@ -5,6 +5,7 @@
 #include "discovery/Base64.h"
 #include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
+#include "platform/DecimalText.h"
 
 namespace BroadcastWire {
 
@@ -47,7 +48,7 @@ bool HasSignature(const char* text) { return std::strncmp(text, SIGNATURE, SIGNA
 namespace {
 
 // Leading blanks skipped, then decimal digits up to the first other character (0 without any).
-long long ItemNumber(QStringView text) { return LeadingNumber(text.toString()); }
+long long ItemNumber(QStringView text) { return LeadingDecimal(text, /*signAllowed=*/false); }
 
 bool FieldCheck(int field, const QString& item) {
     switch (field) {

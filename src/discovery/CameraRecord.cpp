@@ -1,20 +1,11 @@
 #include "discovery/CameraRecord.h"
 
 #include <QStringList>
+
+#include "platform/DecimalText.h"
 #include <limits>
 
 void ResetRecord(CameraRecord& record) { record = CameraRecord{}; }
-
-long long LeadingNumber(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    }
-    return value;
-}
 
 bool ParseCameraUrl(CameraRecord& record, const QString& url) {
     QStringList tokens;
@@ -35,7 +26,7 @@ bool ParseCameraUrl(CameraRecord& record, const QString& url) {
     record.useHttps = tokens[0] == QStringLiteral("https");
     record.host = tokens[1];
     if (tokens.size() > 2) {
-        const int port = static_cast<int>(LeadingNumber(tokens[2]));
+        const int port = LeadingDecimal(tokens[2], /*signAllowed=*/false);
         (record.useHttps ? record.httpsPort : record.httpPort) = port;
     }
     return true;

@@ -42,6 +42,3 @@ WebEndpoint GetWebEndpoint(const CameraRecord& record);
 QString BuildWebUrl(const CameraRecord& record);
 // Copies everything except `selected` and `sightings`.
 void MergeRecord(CameraRecord& target, const CameraRecord& source);
-// Leading-digits number rule shared by the parsers: blanks skipped, digits up to the first other
-// character, 0 when there are none. Values past the int range are held at its limits.
-long long LeadingNumber(const QString& text);

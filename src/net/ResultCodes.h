@@ -28,5 +28,8 @@ constexpr int CAMERA_VERSION_UNKNOWN = -13;
 constexpr int CAMERA_ADDRESS_CONFLICT = -14;
 // Identification over CGI failed for another reason than refused credentials.
 constexpr int IDENTIFICATION_FAILED = -15;
+// Identified, but the library holds no image of the camera's model: nothing was compared ("No
+// firmware in the library"). NO_NEWER_FIRMWARE is only for an image that is not newer.
+constexpr int NO_FIRMWARE_IN_LIBRARY = -17;
 constexpr int CONFIG_REJECTED = -407;
 constexpr int NO_NEWER_FIRMWARE = -503;

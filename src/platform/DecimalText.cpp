@@ -1,14 +1,15 @@
 #include "platform/DecimalText.h"
 
+#include <algorithm>
 #include <limits>
 
-int DecimalTextToInt(const QString& text) {
+int LeadingDecimal(QStringView text, bool signAllowed) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && (text[i] == QLatin1Char(' ') || (text[i] >= QChar(9) && text[i] <= QChar(13))))
         ++i;
     bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+    if (signAllowed && i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
         negative = text[i] == QLatin1Char('-');
         ++i;
     }

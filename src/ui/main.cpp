@@ -65,10 +65,18 @@ int main(int argc, char* argv[]) {
 
     MainWindow window(environment);
     QObject::connect(&window, &MainWindow::exitFinished, &app, &QApplication::quit);
-    // The end of the desktop session and SIGTERM run the orderly exit, so the library is saved.
+    // The end of the desktop session and SIGTERM take the one exit path, so the library is saved
+    // and no upload is cut short; neither opens a box.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.ExitRequest(); });
-    OnTerminationSignal([&window] { window.ExitRequest(); });
+                     [&window](QSessionManager& session) {
+                         window.SessionEnding([&session] {
+                             if (!session.allowsInteraction()) return false;
+                             session.cancel();
+                             session.release();
+                             return true;
+                         });
+                     });
+    OnTerminationSignal([&window] { window.ExitRequest(ExitOrigin::SIGNAL); });
     if (start.startedAtLogon && !QSystemTrayIcon::isSystemTrayAvailable())
         window.showMinimized();
     else

@@ -1,6 +1,6 @@
 #include "upgrade/HttpSettingsAnswer.h"
 
-#include <limits>
+#include "platform/DecimalText.h"
 
 namespace {
 
@@ -17,21 +17,12 @@ QString ValueOf(const QString& answer, const QString& name, bool needsLineEnd) {
     return answer.mid(valueStart, end - valueStart);
 }
 
-int LeadingNumber(const QString& text) {
-    qint64 value = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9') break;
-        value =
-            std::min<qint64>(value * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
-    }
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 HttpSettingsAnswer ParseHttpSettingsAnswer(const QString& answer) {
     HttpSettingsAnswer settings;
     settings.enabled = ValueOf(answer, QStringLiteral("enabled="), true);
-    settings.port = LeadingNumber(ValueOf(answer, QStringLiteral("port="), false));
+    settings.port =
+        LeadingDecimal(ValueOf(answer, QStringLiteral("port="), false), /*signAllowed=*/false);
     return settings;
 }

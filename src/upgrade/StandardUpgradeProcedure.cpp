@@ -111,6 +111,10 @@ void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& cloc
     // Judged now, reported only after the restore: the camera keeps its settings either way.
     const int firmwareVerdict = steps.ConfirmFirmware(requests);
 
+    if (!task.EnterCriticalStage(UpgradeStage::RESTORING)) {
+        steps.StopBeforeCriticalStage();
+        return;
+    }
     task.result = EnablePlainHttp(task, requests);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);
@@ -119,6 +123,7 @@ void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& cloc
     // A configuration saved under the old model name goes back under the new one.
     savedConfig.replace(QLatin1String(REPLACED_MODEL), QLatin1String(REPLACING_MODEL));
     task.result = RestoreConfiguration(task, requests, savedConfig);
+    task.SetStage(UpgradeStage::FINAL_REBOOT);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_AFTER_UPLOAD);
         return;

@@ -68,10 +68,10 @@ bool UpgradeManager::AddUpgrade(const QString& scheme, const QString& key, const
     std::lock_guard guard(lock_);
     // Two procedures on one camera would fight over its reboots, and the second would run
     // unseen by the exit check; after the exit sequence began nothing new may start.
-    if (detached_ || HasTask(key)) {
+    if (detached_ || stopStarting_ || HasTask(key)) {
         task->Detach();
         Trace("RUVOzeverIriv - upgrade of %s refused: %s\n", qUtf8Printable(key),
-              detached_ ? "the program is ending" : "already upgrading");
+              detached_ || stopStarting_ ? "the program is ending" : "already upgrading");
         return false;
     }
     versionsAfterUpgrade_.erase(key);
@@ -190,17 +190,45 @@ bool UpgradeManager::IsUpgrading() {
     return !activeTasks_.isEmpty();
 }
 
+UpgradeManager::TaskLists UpgradeManager::TakePendingAndSet(bool& flag) {
+    std::lock_guard guard(lock_);
+    flag = true;
+    TaskLists lists;
+    lists.pending.swap(pendingTasks_);
+    lists.active = activeTasks_;
+    return lists;
+}
+
 void UpgradeManager::DetachAll() {
-    QList<TaskRef> active;
-    QQueue<TaskRef> pending;
-    {
-        std::lock_guard guard(lock_);
-        detached_ = true;
-        pending.swap(pendingTasks_);
-        active = activeTasks_;
-    }
-    pending.clear();
+    const QList<TaskRef> active = TakePendingAndSet(detached_).active;
     // Outside the manager's lock: a procedure inside a manager call holds its task's attach lock
     // and may be waiting for ours.
     for (const TaskRef& task : active) task->Detach();
+}
+
+void UpgradeManager::StopStarting() {
+    const TaskLists lists = TakePendingAndSet(stopStarting_);
+    for (const TaskRef& task : lists.pending)
+        Trace("RUVOzeverIriv - Exit: upgrade of %s left undone: never started\n",
+              qUtf8Printable(task->key));
+    for (const TaskRef& task : lists.active) task->StopStarting();
+}
+
+bool UpgradeManager::InCriticalStage() {
+    std::lock_guard guard(lock_);
+    for (const TaskRef& task : activeTasks_)
+        if (!task->finishing && task->InCriticalStage()) return true;
+    return false;
+}
+
+void UpgradeManager::TraceUnfinished() {
+    QList<TaskRef> active;
+    {
+        std::lock_guard guard(lock_);
+        active = activeTasks_;
+    }
+    for (const TaskRef& task : active) {
+        if (task->finishing) continue;
+        task->TraceLeftUndone();
+    }
 }

@@ -60,9 +60,24 @@ public:
     bool IsUpgrading();
     void DetachAll();
 
+    // The program must end soon (its session ends): queued cameras are dropped, no new camera is
+    // taken, and the running procedures begin no further upload or configuration restore.
+    void StopStarting();
+    // Whether a camera is uploading an image or having its configuration restored: the exit
+    // waits for that, never cuts it short.
+    bool InCriticalStage();
+    // Writes a trace line for every camera whose upgrade has not ended, with what is left undone.
+    void TraceUnfinished();
+
 private:
     using TaskRef = std::shared_ptr<UpgradeTask>;
 
+    struct TaskLists {
+        QQueue<TaskRef> pending;
+        QList<TaskRef> active;
+    };
+    // Under the lock: sets `flag`, takes the queued tasks out and copies the active list.
+    TaskLists TakePendingAndSet(bool& flag);
     // Called with lock_ held. False when no thread could be started; the task is then reported
     // as failed.
     bool StartProcedure(const TaskRef& task);
@@ -80,6 +95,7 @@ private:
     QList<TaskRef> activeTasks_;
     QQueue<TaskRef> pendingTasks_;
     bool detached_ = false;
+    bool stopStarting_ = false;
     std::map<QString, QString> versionsAfterUpgrade_;
     ListenerList<CCameraView> views_;
     ListenerList<UpgradeCameraControl> cameraControls_;

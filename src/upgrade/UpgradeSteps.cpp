@@ -87,6 +87,10 @@ void UpgradeSteps::TimedWait(int steps) {
 }
 
 bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWindow) {
+    if (!task_.EnterCriticalStage(UpgradeStage::UPLOADING)) {
+        StopBeforeCriticalStage();
+        return false;
+    }
     ProgressNotice(budgetLeft_);
     std::atomic<bool> workerEnded{false};
     try {
@@ -103,6 +107,8 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
         task_.result = HTTP_FAILED;
     }
 
+    --task_.imagesLeft;
+    task_.SetStage(UpgradeStage::REBOOTING);
     task_.uploadPhaseEnded = true;
     if (task_.result != HTTP_OK) {
         FailWith(NOTICE_UPLOAD_DONE);
@@ -173,6 +179,12 @@ int UpgradeSteps::ConfirmFirmware(UpgradeRequests& requests) {
     if (version.trimmed().isEmpty()) return FIRMWARE_NOT_CONFIRMED;
     if (IsNewerVersion(task_.targetVersion, version, task_.speedDome)) return FIRMWARE_NOT_TAKEN;
     return HTTP_OK;
+}
+
+void UpgradeSteps::StopBeforeCriticalStage() {
+    task_.TraceLeftUndone();
+    task_.result = HTTP_STOPPED;
+    Finish();
 }
 
 void UpgradeSteps::FailWith(int failureCode) {

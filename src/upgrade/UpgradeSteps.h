@@ -39,6 +39,8 @@ public:
     void TimedWait(int steps);
     // Runs `worker` on a thread of its own and reports progress until it ends. Returns false when
     // the task's result shows a failed upload; the failure notices (2, then 32) are sent then.
+    // Also false, with HTTP_STOPPED and the final notice, when the program is ending and no
+    // upload may begin.
     bool UploadPhase(const std::function<void()>& worker, int uploadWindow);
     // Clears the back flag, fixed pause, forget, then rechecks until the camera is back on its
     // address, the reboot limit is reached (a camera back on another address counts only then)
@@ -55,6 +57,8 @@ public:
     // FIRMWARE_NOT_TAKEN (older) or FIRMWARE_NOT_CONFIRMED (no version read).
     int ConfirmFirmware(UpgradeRequests& requests);
 
+    // The program is ending: HTTP_STOPPED and the final notice.
+    void StopBeforeCriticalStage();
     // Notice `failureCode` followed by the final notice, both with the task's result.
     void FailWith(int failureCode);
     // The final notice with the task's result.

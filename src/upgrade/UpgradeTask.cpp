@@ -1,5 +1,6 @@
 #include "upgrade/UpgradeTask.h"
 
+#include "platform/Trace.h"
 #include "upgrade/UpgradeNotice.h"
 
 UpgradeTask::UpgradeTask(const QString& key, const CameraEndpoint& endpoint,
@@ -14,6 +15,34 @@ UpgradeTask::UpgradeTask(const QString& key, const CameraEndpoint& endpoint,
       targetVersion(targetVersion),
       endpoint_(endpoint) {
     for (const QString& path : imageFiles) this->imageFiles.enqueue(path);
+    imagesLeft = static_cast<int>(imageFiles.size());
+}
+
+bool UpgradeTask::EnterCriticalStage(UpgradeStage stage) {
+    std::lock_guard guard(fieldsLock_);
+    if (stopStarting_) return false;
+    stage_ = stage;
+    return true;
+}
+
+void UpgradeTask::SetStage(UpgradeStage stage) {
+    std::lock_guard guard(fieldsLock_);
+    stage_ = stage;
+}
+
+UpgradeStage UpgradeTask::Stage() const {
+    std::lock_guard guard(fieldsLock_);
+    return stage_;
+}
+
+bool UpgradeTask::InCriticalStage() const {
+    std::lock_guard guard(fieldsLock_);
+    return stage_ == UpgradeStage::UPLOADING || stage_ == UpgradeStage::RESTORING;
+}
+
+void UpgradeTask::StopStarting() {
+    std::lock_guard guard(fieldsLock_);
+    stopStarting_ = true;
 }
 
 CameraEndpoint UpgradeTask::Endpoint() const {
@@ -71,4 +100,29 @@ void UpgradeTask::Attach(UpgradeManager* manager) {
 void UpgradeTask::Detach() {
     std::unique_lock guard(attachLock_);
     manager_ = nullptr;
+}
+
+void UpgradeTask::TraceLeftUndone() {
+    if (leftUndoneTraced.exchange(true)) return;
+    const int left = imagesLeft;
+    QString undone;
+    switch (Stage()) {
+        case UpgradeStage::CHECKING:
+            undone = QStringLiteral("no image uploaded, nothing changed on the camera");
+            break;
+        case UpgradeStage::UPLOADING:
+        case UpgradeStage::REBOOTING:
+            undone = QStringLiteral("%1 image(s) not uploaded; reboot wait%2 not done")
+                         .arg(left)
+                         .arg(speedDome ? QString() : QStringLiteral(" and configuration restore"));
+            break;
+        case UpgradeStage::RESTORING:
+            undone = QStringLiteral("configuration restore not confirmed");
+            break;
+        case UpgradeStage::FINAL_REBOOT:
+            undone = QStringLiteral("last reboot wait and firmware check not done");
+            break;
+    }
+    Trace("RUVOzeverIriv - Exit: upgrade of %s left undone: %s\n", qUtf8Printable(key),
+          qUtf8Printable(undone));
 }

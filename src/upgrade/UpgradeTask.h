@@ -19,6 +19,10 @@ struct CameraEndpoint {
     int port = 0;
 };
 
+// Where a procedure stands; the exit must not cut short an upload or a configuration restore,
+// and tells for each camera it leaves what was not done.
+enum class UpgradeStage { CHECKING, UPLOADING, REBOOTING, RESTORING, FINAL_REBOOT };
+
 // One camera upgrade. Once its procedure thread runs, the thread owns it; the manager keeps a
 // shared reference in its active list, so an entry never outlives the object it points to.
 class UpgradeTask {
@@ -48,6 +52,21 @@ public:
     // Set by the procedure before the notice that the manager must tell apart.
     std::atomic<bool> uploadPhaseEnded{false};
     std::atomic<bool> finishing{false};
+
+    // Enters an upload or a restore; false once StopStarting was called, and then the procedure
+    // ends without it.
+    bool EnterCriticalStage(UpgradeStage stage);
+    void SetStage(UpgradeStage stage);
+    UpgradeStage Stage() const;
+    bool InCriticalStage() const;
+    // From now on no upload or restore begins; one in progress runs to its end.
+    void StopStarting();
+    // A trace line, once, for a camera the program leaves before its upgrade ended: what is not
+    // done.
+    void TraceLeftUndone();
+    // Images not yet uploaded, as the procedure counts them.
+    std::atomic<int> imagesLeft{0};
+    std::atomic<bool> leftUndoneTraced{false};
 
     CameraEndpoint Endpoint() const;
     void SetPort(int port);
@@ -82,6 +101,8 @@ private:
     bool backOnline_ = false;
     QString versionSeen_;
     bool addressConflict_ = false;
+    UpgradeStage stage_ = UpgradeStage::CHECKING;
+    bool stopStarting_ = false;
 
     std::shared_mutex attachLock_;
     UpgradeManager* manager_ = nullptr;

@@ -119,6 +119,7 @@ TEST(StatusTextsTest, UpgradeStatusByNotice) {
         {NOTICE_FINISHED, 0, 100, CAMERA_VERSION_UNKNOWN, "Upgrade error(-13)"},
         {NOTICE_FINISHED, 0, 100, CAMERA_ADDRESS_CONFLICT, "Address conflict"},
         {NOTICE_FINISHED, 0, 100, IDENTIFICATION_FAILED, "Upgrade error(-15)"},
+        {NOTICE_FINISHED, 0, 100, NO_FIRMWARE_IN_LIBRARY, "No firmware in the library"},
         {NOTICE_FINISHED, 0, 100, 0, "Success"},
         {NOTICE_FINISHED, 0, 100, 3, "Success"},
         // The page's rule: a failure notice without time left reads "Success" until the final

@@ -303,3 +303,36 @@ TEST_F(UpgradePageStateTest, HeaderClicksShareOneDirection) {
 }
 
 }  // namespace
+
+// A run lasts until every camera of it has its outcome; a search meanwhile leaves its rows, and
+// the summary counts the cameras once each. The hand-over names exactly the ticked rows.
+TEST_F(UpgradePageStateTest, RunEndsWithItsLastCamera) {
+    Find(Camera("01", "QC-3120", "10.0.0.5"));
+    Find(Camera("02", "QC-3120", "10.0.0.6"));
+    page.SetCameraChecked(page.FindCameraRow("02"), false);
+    for (const char* key : {"01", "02"}) page.SetCameraPassword(page.FindCameraRow(key), "pw");
+    const UpgradePageState::HandOver handOver = page.HandOverCredentials("admin");
+    ASSERT_EQ(handOver.cameras.size(), 1);
+    EXPECT_EQ(handOver.cameras[0].key, QStringLiteral("01"));
+    EXPECT_EQ(handOver.cameras[0].password, QStringLiteral("pw"));
+
+    page.BeginRun();
+    EXPECT_TRUE(page.RunInProgress());
+    for (const char* key : {"01", "02", "03"}) page.AddUpgradeRow(Camera(key, "QC-3120", "10.0.0.7"));
+    page.OnUpgradeNotice("01", NOTICE_FINISHED, 0, 100, 0);
+    page.OnUpgradeNotice("01", NOTICE_FINISHED, 0, 100, 0);  // told twice, counted once
+    EXPECT_FALSE(page.EndRunIfComplete());
+    page.ClearCameraLists();
+    EXPECT_EQ(page.ProgressRows().RowCount(), 3);
+    page.OnUpgradeNotice("02", NOTICE_FINISHED, 0, 100, NO_NEWER_FIRMWARE);
+    page.OnUpgradeNotice("03", NOTICE_PROGRESS, 40, 50, 0);
+    EXPECT_FALSE(page.EndRunIfComplete());
+    page.OnUpgradeNotice("03", NOTICE_FINISHED, 0, 100, CAMERA_NOT_BACK);
+    EXPECT_TRUE(page.EndRunIfComplete());
+    EXPECT_FALSE(page.EndRunIfComplete()) << "ends once";
+    EXPECT_FALSE(page.RunInProgress());
+    EXPECT_EQ(page.Summary().succeeded, 2);
+    EXPECT_EQ(page.Summary().failed, 1);
+    page.ClearCameraLists();
+    EXPECT_EQ(page.ProgressRows().RowCount(), 0);
+}

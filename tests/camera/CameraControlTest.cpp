@@ -220,10 +220,47 @@ TEST_F(CameraControlFixture, CamerasWithNothingNewerEachGetNothingNewer) {
         EXPECT_EQ(view.Count(QStringLiteral("Row %1").arg(key)), 1);
         EXPECT_EQ(view.Count(QStringLiteral("Notice %1 32 0 100 -503").arg(key)), 1);
     }
-    EXPECT_EQ(view.Count("AllFinished"), 3) << "after each evaluation while nothing was handed on";
+    // Not after the first evaluation: the page would unlock while the others are identified.
+    EXPECT_EQ(view.Count("AllFinished"), 1) << "once, after the last evaluation";
     EXPECT_EQ(view.Count("Busy off"), 1) << "only after the last evaluation";
     EXPECT_EQ(view.Lines().last(), "AllFinished");
     EXPECT_FALSE(upgrades->IsUpgrading());
+}
+
+// Nothing was compared for a model the library holds no image of: that is not "up to date".
+TEST_F(CameraControlFixture, AModelWithoutFirmwareInTheLibraryHasItsOwnResult) {
+    control->SetIdentifier([](CameraRecord& record, QString& hw, QString& model) {
+        hw = QStringLiteral("V1");
+        model = record.announcedModel;
+        return HTTP_OK;
+    });
+    Discover({Camera("m1", "QC-999", "1.0"), Camera("m2", "QC-100", "1.3")});
+    control->StartIdentification();
+    ASSERT_TRUE(WaitEvaluated(2));
+    EXPECT_EQ(view.Count("Notice m1 32 0 100 -17"), 1);
+    EXPECT_EQ(view.Count("Notice m2 32 0 100 -503"), 1) << "an image that is not newer";
+}
+
+// The run is what the user confirmed: a camera found since, ticked by default in the list, is
+// left out, and the confirmed password goes with each camera whatever a search stored since.
+TEST_F(CameraControlFixture, TheRunHoldsTheConfirmedCamerasAndPasswords) {
+    std::mutex seenLock;
+    QStringList seen;
+    control->SetIdentifier([&](CameraRecord& record, QString& hw, QString& model) {
+        hw = QStringLiteral("V1");
+        model = QStringLiteral("QC-100");
+        std::lock_guard guard(seenLock);
+        seen.append(record.macAddress + " " + record.password);
+        return HTTP_OK;
+    });
+    Discover({Camera("m1", "QC-100", "1.3")});
+    const QList<CameraSelection> confirmed{{"m1", "admin", "typed"}};
+    control->OnCameraFound(Camera("m2", "QC-100", "1.3"));  // answered while the box was open
+    EXPECT_EQ(control->StartIdentification(confirmed), 1);
+    ASSERT_TRUE(WaitEvaluated(1));
+    EXPECT_EQ(view.Count("Row m2"), 0);
+    std::lock_guard guard(seenLock);
+    EXPECT_EQ(seen, QStringList{"m1 typed"});
 }
 
 TEST_F(CameraControlFixture, RefusedCredentialsAndUnselectedCameras) {

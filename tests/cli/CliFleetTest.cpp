@@ -156,6 +156,22 @@ TEST_F(CliFleetTest, WrongPasswordFails) {
     EXPECT_EQ(CameraState(5).value("firmwareVersion").toString(), QStringLiteral("1.0.0"));
 }
 
+// The library holds no image of the camera's model: nothing was compared, so it is not "up to
+// date" and not a success.
+TEST_F(CliFleetTest, ModelMissingFromTheLibraryHasItsOwnResult) {
+    QJsonObject camera = Plain(5);
+    camera.insert("modelName", "PT-2100");
+    StartFleet({camera});
+    const CliResult upgrade = Run({"upgrade", "--mac", Mac(5), "--json"});
+    EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+    const QJsonObject outcome =
+        ParseObject(upgrade.out).value("cameras").toArray().first().toObject();
+    EXPECT_EQ(outcome.value("result").toInt(), -17) << Describe(upgrade);
+    EXPECT_EQ(outcome.value("status").toString(), QStringLiteral("No firmware in the library"));
+    EXPECT_FALSE(outcome.value("succeeded").toBool());
+    EXPECT_EQ(CameraState(5).value("images").toInt(), 0);
+}
+
 TEST_F(CliFleetTest, CameraThatNeverComesBackFails) {
     StartFleet({Plain(6, {{"faults", QJsonArray{"never-back"}}})});
     const CliResult upgrade = Run({"upgrade", "--mac", Mac(6)});

@@ -127,12 +127,15 @@ TEST(UpgradeOutcomeTest, CsvQuotesAndSuccessRule) {
     latest.result = NO_NEWER_FIRMWARE;
     CameraOutcome refused = upgraded;
     refused.result = HTTP_UNAUTHORIZED;
+    CameraOutcome noFirmware = upgraded;
+    noFirmware.result = NO_FIRMWARE_IN_LIBRARY;  // nothing was compared: not up to date
     CameraOutcome stopped = upgraded;
     stopped.result = HTTP_CANCELLED;
     stopped.stopped = true;
     EXPECT_TRUE(Succeeded(upgraded));
     EXPECT_TRUE(Succeeded(latest));
     EXPECT_FALSE(Succeeded(refused));
+    EXPECT_FALSE(Succeeded(noFirmware));
     EXPECT_FALSE(Succeeded(stopped));
 
     const QStringList lines = OutcomeCsv({upgraded, refused}).split(QStringLiteral("\r\n"));

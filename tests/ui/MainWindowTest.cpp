@@ -12,11 +12,14 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "FirmwareFakes.h"
 #include "app/Settings.h"
+#include "camera/CameraControl.h"
 #include "discovery/CameraList.h"
 #include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
@@ -74,15 +77,42 @@ public:
     std::atomic<int> secondsOfDay{8 * 3600};
 };
 
-// Presses a button of the next message box once it is open.
-void AnswerNextMessage(QMessageBox::StandardButton button, QString* text = nullptr) {
+// Presses a button of the next message box once it is open; `whileOpen` runs first.
+void AnswerNextMessage(QMessageBox::StandardButton button, QString* text = nullptr,
+                       std::function<void()> whileOpen = {}) {
     QTimer::singleShot(0, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return AnswerNextMessage(button, text);  // not open yet
+        if (!box) return AnswerNextMessage(button, text, whileOpen);  // not open yet
         if (text) *text = box->text();
+        if (whileOpen) whileOpen();
         box->button(button)->click();
     });
 }
+
+CameraRecord LocalCamera(const QString& mac, const QString& name) {
+    CameraRecord camera;
+    camera.macAddress = mac;
+    camera.name = name;
+    camera.announcedModel = QStringLiteral("QC-3120");
+    camera.host = QStringLiteral("127.0.0.1");
+    camera.firmwareVersion = QStringLiteral("1.0.0");
+    return camera;
+}
+
+// An identification that answers once released (or after a probe's time-out), as a slow camera.
+struct HeldIdentification {
+    std::atomic<bool> released{false};
+    CameraControl::Identifier Identifier() {
+        return [this](CameraRecord&, QString& hardwareVersion, QString& model) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!released && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            hardwareVersion = QStringLiteral("V2");
+            model = QStringLiteral("QC-3120");
+            return 0;
+        };
+    }
+};
 
 }  // namespace
 
@@ -128,6 +158,28 @@ private:
         QFile file(dir_->File(QStringLiteral("trace.log")));
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // The upgrade page opened, its search over, and these cameras listed as a search reports them,
+    // each with a password.
+    static UpgradePage& ListCameras(MainWindow& window, const QList<CameraRecord>& cameras) {
+        window.SwitchPage(MainWindow::UPGRADE);
+        UpgradePage& page = *window.Upgrades();
+        [&] { QTRY_VERIFY(!window.Busy()); }();
+        for (const CameraRecord& camera : cameras) {
+            window.M().Cameras()->AddOrUpdate(camera.macAddress, camera);
+            std::thread([&] { page.QueueFoundCamera(camera); }).join();
+        }
+        [&] { QTRY_COMPARE(page.State().CameraRows().RowCount(), int(cameras.size())); }();
+        for (int row = 0; row < cameras.size(); ++row)
+            page.State().SetCameraPassword(row, QStringLiteral("pw"));
+        return page;
+    }
+
+    // Upgrade pressed and confirmed.
+    static void StartRun(UpgradePage& page, std::function<void()> whileBoxOpen = {}) {
+        AnswerNextMessage(QMessageBox::Yes, nullptr, std::move(whileBoxOpen));
+        page.Upgrade();
     }
 
 private Q_SLOTS:
@@ -329,7 +381,7 @@ private Q_SLOTS:
         QSignalSpy exited(&window, &MainWindow::exitFinished);
         QPointer<MainWindow> target(&window);
         OnTerminationSignal([target] {
-            if (target) target->ExitRequest();
+            if (target) target->ExitRequest(ExitOrigin::SIGNAL);
         });
         raise(SIGTERM);
         QTRY_COMPARE(exited.count(), 1);
@@ -337,6 +389,115 @@ private Q_SLOTS:
         for (const QString& line : TraceLines())
             deletions += line.contains(QStringLiteral("spend time"));
         QCOMPARE(deletions, 5);
+    }
+
+    // A run's rows stay and Busy holds through everything a user does meanwhile; the run ends in
+    // the camera's own outcome, and only Back searches again.
+    void RunOutlivesTheWindowShownAgain() {
+        MainWindow window(Environment());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WaitForStartUp(window);
+        HeldIdentification identification;
+        window.M().GetCameraControl()->SetIdentifier(identification.Identifier());
+        UpgradePage& page = ListCameras(window, {LocalCamera("02:00:00:00:00:01", "Lobby")});
+        StartRun(page);
+        QVERIFY(page.ProgressViewShown());
+        const RowModel& progress = page.State().ProgressRows();
+        QTRY_COMPARE(progress.RowCount(), 1);
+        const auto runStillShown = [&] {
+            QVERIFY(page.ProgressViewShown());
+            QCOMPARE(progress.RowCount(), 1);
+            QVERIFY(window.Busy());
+            QVERIFY(!page.BackButton()->isEnabled());
+        };
+        window.showMinimized();
+        window.showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        runStillShown();
+        window.CloseToTray();
+        window.TrayClicked();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        runStillShown();
+        window.SwitchPage(MainWindow::FIRMWARE);
+        QCOMPARE(window.SelectedPage(), MainWindow::UPGRADE);
+        runStillShown();
+
+        identification.released = true;
+        // The library holds no image of the model: nothing was compared.
+        QTRY_COMPARE(progress.CellText(0, CellKind::UPGRADE_STATUS),
+                     QStringLiteral("No firmware in the library"));
+        QTRY_VERIFY(!window.Busy());
+        QVERIFY(page.BackButton()->isEnabled());
+        QCOMPARE(window.LastBalloon().text, QStringLiteral("Upgrade finished: 0 succeeded, 1 failed"));
+        // Pages switch now; the outcome stays until Back.
+        window.SwitchPage(MainWindow::FIRMWARE);
+        window.SwitchPage(MainWindow::UPGRADE);
+        QVERIFY(page.ProgressViewShown());
+        QCOMPARE(progress.RowCount(), 1);
+        QVERIFY(!window.Busy());
+        page.Back();
+        QVERIFY(!page.ProgressViewShown());
+        QVERIFY(window.Busy());  // searching
+        QTRY_VERIFY(!window.Busy());
+    }
+
+    void ACameraAnsweringWhileTheBoxIsOpenIsNotUpgraded() {
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        UpgradePage& page = ListCameras(window, {LocalCamera("02:00:00:00:00:01", "Lobby")});
+        StartRun(page, [&] {
+            // Ticked by default in the camera list, never shown to the user.
+            const CameraRecord late = LocalCamera("02:00:00:00:00:02", "Late");
+            window.M().Cameras()->AddOrUpdate(late.macAddress, late);
+        });
+        const RowModel& progress = page.State().ProgressRows();
+        QTRY_VERIFY(!window.Busy());
+        QCOMPARE(progress.RowCount(), 1);
+        QCOMPARE(progress.CellText(0, CellKind::CAMERA_KEY), QStringLiteral("02:00:00:00:00:01"));
+    }
+
+    // A signal or the session's end in the middle of a run: no box, one exit, carried out
+    // without waiting for the run. The session's end is cancelled first where the desktop allows.
+    void SignalsAndSessionEndDuringARun_data() {
+        QTest::addColumn<bool>("signal");
+        QTest::newRow("SIGTERM twice") << true;
+        QTest::newRow("end of the session") << false;
+    }
+    void SignalsAndSessionEndDuringARun() {
+        QFETCH(bool, signal);
+        MainWindow window(Environment());
+        WaitForStartUp(window);
+        HeldIdentification identification;
+        window.M().GetCameraControl()->SetIdentifier(identification.Identifier());
+        UpgradePage& page = ListCameras(window, {LocalCamera("02:00:00:00:00:01", "Lobby")});
+        StartRun(page);
+        QVERIFY(window.Controller().RunActive());
+        QSignalSpy exited(&window, &MainWindow::exitFinished);
+        if (signal) {
+            QPointer<MainWindow> target(&window);
+            OnTerminationSignal([target] {
+                if (target) target->ExitRequest(ExitOrigin::SIGNAL);
+            });
+            raise(SIGTERM);
+            raise(SIGTERM);
+            QTRY_VERIFY(window.Controller().ExitRequested());
+        } else {
+            int cancelled = 0;
+            window.SessionEnding([&] { return ++cancelled > 0; });
+            QCOMPARE(cancelled, 1);
+            QVERIFY(!window.Controller().ExitRequested());
+            window.SessionEnding([] { return false; });  // a desktop that does not let it cancel
+            QVERIFY(window.Controller().ExitRequested());
+        }
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(window.ExitRequest(ExitOrigin::SIGNAL), ExitAnswer::IGNORED);
+        QCOMPARE(window.ExitRequest(ExitOrigin::USER), ExitAnswer::IGNORED);
+        identification.released = true;
+        QTRY_COMPARE(exited.count(), 1);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(TraceLines().filter(QStringLiteral("Exit requested by")).size(), 1);
+        QCOMPARE(TraceLines().filter(QStringLiteral("spend time")).size(), 5);
     }
 
     void OptionsFillAndSave_data() {

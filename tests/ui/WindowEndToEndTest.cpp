@@ -267,11 +267,35 @@ private Q_SLOTS:
         QAction* exit = TrayAction(*window, QStringLiteral("Exit"));
         QVERIFY(exit);
         QVERIFY(window->M().IsUpgrading());
+        shown.clear();
         AnswerNextMessage(QMessageBox::Ok, &shown);
         exit->trigger();
-        QCOMPARE(shown, QStringLiteral("Some cameras are still upgrading, please wait."));
+        QTRY_COMPARE(shown, QStringLiteral("Some cameras are still upgrading, please wait."));
         QVERIFY(!window->TimerActive(1));
         QVERIFY(window->isVisible());
+
+        // What a user does while the cameras upgrade changes nothing the page shows.
+        const RowModel& progressRows = page.State().ProgressRows();
+        const auto runStillShown = [&] {
+            QVERIFY(page.ProgressViewShown());
+            QCOMPARE(progressRows.RowCount(), 4);
+            QVERIFY(window->Busy());
+        };
+        QTRY_COMPARE(progressRows.RowCount(), 4);
+        window->showMinimized();
+        window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        runStillShown();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        window->TrayClicked();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        runStillShown();
+        TrayAction(*window, QStringLiteral("Show Main Window"))->trigger();
+        runStillShown();
+        QTest::mouseClick(window->Control(int(MainControl::FIRMWARE)), Qt::LeftButton);
+        QCOMPARE(window->SelectedPage(), MainWindow::UPGRADE);  // locked while the run lasts
+        runStillShown();
 
         // Each row ends in its outcome; the camera that never comes back in error -10.
         const QString outcomes[] = {"Success", "Success", "Success", "Upgrade error(-10)"};
@@ -284,6 +308,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window->M().IsUpgrading(), LONG_WAIT_MS);
         QTRY_VERIFY(page.BackButton()->isEnabled());
+        QVERIFY(!window->Busy());
+        QCOMPARE(window->LastBalloon().text,
+                 QStringLiteral("Upgrade finished: 3 succeeded, 1 failed"));
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
         // The cameras themselves: the new firmware, the 74xR family both images.
@@ -293,6 +320,21 @@ private Q_SLOTS:
                 FetchCamsimUpgradeState(Address(index), camsim.HttpPort(Mac(index)), 3000);
             QCOMPARE(state.value("firmwareVersion").toString(), versions[index - 1]);
         }
+
+        // The outcomes stay while the pages are switched; Back searches again.
+        QTest::mouseClick(window->Control(int(MainControl::FIRMWARE)), Qt::LeftButton);
+        QCOMPARE(window->SelectedPage(), MainWindow::FIRMWARE);
+        QTest::mouseClick(window->Control(int(MainControl::UPGRADE)), Qt::LeftButton);
+        QVERIFY(page.ProgressViewShown());
+        QCOMPARE(progressRows.CellText(progressRows.FindRow(CellKind::ADDRESS, Address(4)),
+                                       CellKind::UPGRADE_STATUS),
+                 QStringLiteral("Upgrade error(-10)"));
+        QTest::mouseClick(page.BackButton(), Qt::LeftButton);
+        QVERIFY(!page.ProgressViewShown());
+        QVERIFY(window->Busy());
+        // The camera that never came back does not answer.
+        QTRY_COMPARE_WITH_TIMEOUT(cameras.RowCount(), 3, 30000);
+        QTRY_VERIFY(!window->Busy());
 
         // Exit from the tray menu, accepted now: the exit sequence in its order.
         exit->trigger();

@@ -20,6 +20,7 @@
 #include "camera/CameraControl.h"
 #include "platform/Clock.h"
 #include "platform/Connectivity.h"
+#include "platform/Trace.h"
 #include "ui/Artwork.h"
 #include "ui/MainControlStyles.h"
 #include "ui/controls/CskPicture.h"
@@ -35,24 +36,20 @@ constexpr int CORNER = 40;  // width and height of the corner ellipses
 const QString MAKER = QStringLiteral("Quorvane");
 const QString TRAY_SECTION = QStringLiteral("TrayMenu");
 
-// Period and whether it repeats, by timer id.
-struct TimerSpec {
-    int ms;
-    bool repeating;
-};
-constexpr TimerSpec TIMERS[MainWindow::TIMER_COUNT] = {
-    {500, true},   {250, true},  {500, false}, {30000, true}, {100, false}, {100, false},
-    {100, false},  {100, false}, {100, false}, {3000, true},  {3000, true}};
-
 int Index(MainControl control) { return static_cast<int>(control); }
 }  // namespace
 
 MainWindow::MainWindow(const WindowEnvironment& environment)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       env_(environment),
-      controller_(environment.controller),
-      startedAtLogon_(environment.startedAtLogon),
-      searches_(*environment.managers.clock) {
+      startedAtLogon_(environment.startedAtLogon) {
+    ControllerEnvironment controller;
+    controller.managers = env_.managers;
+    controller.settings = env_.settings;
+    controller.controller = env_.controller;
+    controller.timeScale = env_.timeScale;
+    controller_ = std::make_unique<MainController>(controller, *this);
+
     setWindowIcon(ProgramIcon());
     setWindowTitle(LayoutText(LanguageId(), QStringLiteral("Main"), QStringLiteral("Caption"),
                               LayoutDefault(QStringLiteral("Main"), QStringLiteral("Caption"),
@@ -62,13 +59,6 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(0, 0, WIDTH, HEIGHT), CORNER / 2.0, CORNER / 2.0);
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-
-    for (int id = 1; id <= TIMER_COUNT; ++id) {
-        QTimer& timer = timers_[id - 1];
-        timer.setInterval(Period(TIMERS[id - 1].ms));
-        timer.setSingleShot(!TIMERS[id - 1].repeating);
-        connect(&timer, &QTimer::timeout, this, [this, id] { Fire(id); });
-    }
     BuildTray();
 
     downloadPage_ = new DownloadPage(this, *this, *env_.managers.connectivity);
@@ -77,41 +67,19 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     optionPage_ = new OptionsPage(this, *this);
     optionPage_->hide();
 
-    // The deletions of the exit sequence wait for worker threads; the window, hidden by then,
-    // keeps its events flowing. Earlier waits only sleep.
-    env_.managers.messagePump = [this](int ms) {
-        if (!exited_) {
-            QThread::msleep(static_cast<unsigned long>(ms));
-            return;
-        }
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
-    managers_ = std::make_unique<Managers>(env_.managers);
-    managers_->AssembleManagers(downloadPage_, upgradePage_);
-    managers_->GetCameraControl()->SetSearchFactory(searches_.Factory());
-    firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers_->Firmware());
-    seriesRequests_ = std::make_unique<ControlSeriesRequests>(*managers_->GetFirmwareControl());
-    downloadPage_->Attach(firmwareQueries_.get(), seriesRequests_.get());
-    upgradePage_->Attach(managers_->Cameras(), firmwareQueries_.get(),
-                         managers_->GetCameraControl());
-    if (env_.settings) upgradePage_->RememberCameraAddresses(env_.settings->Backend());
-
     BuildControls();
-    ArmTimer(3);
+    controller_->AssembleManagers(downloadPage_, upgradePage_);
+    Managers& managers = controller_->M();
+    firmwareQueries_ = std::make_unique<ManagerFirmwareQueries>(*managers.Firmware());
+    seriesRequests_ = std::make_unique<ControlSeriesRequests>(*managers.GetFirmwareControl());
+    downloadPage_->Attach(firmwareQueries_.get(), seriesRequests_.get());
+    upgradePage_->Attach(managers.Cameras(), firmwareQueries_.get(), managers.GetCameraControl());
+    if (env_.settings) upgradePage_->RememberCameraAddresses(env_.settings->Backend());
 }
 
-MainWindow::~MainWindow() {
-    if (!exited_) {
-        managers_->StopManagers();
-        RunExitSequence();
-    }
-}
-
-int MainWindow::Period(int ms) const {
-    return std::max(1, static_cast<int>(ms / std::max(env_.timeScale, 1e-6)));
-}
+// Destroyed before its exit ran (the program ends otherwise, or a test): the same steps, waited
+// for here.
+MainWindow::~MainWindow() { controller_->FinishNow(); }
 
 // ---- controls and texts ----
 
@@ -168,7 +136,7 @@ void MainWindow::SetTrayTip() {
 }
 
 void MainWindow::ChangeLanguage(int languageId) {
-    controller_.LanguageId = languageId;
+    controller_->SaveLanguage(languageId);
     const QString main = QStringLiteral("Main");
     const QString caption = QStringLiteral("Caption");
     setWindowTitle(LayoutText(languageId, main, caption,
@@ -178,7 +146,6 @@ void MainWindow::ChangeLanguage(int languageId) {
     downloadPage_->ReloadTexts(languageId);
     upgradePage_->ReloadTexts(languageId);
     optionPage_->ReloadTexts();
-    if (env_.settings) env_.settings->SaveLanguage(languageId);
 }
 
 void MainWindow::BuildTray() {
@@ -189,13 +156,13 @@ void MainWindow::BuildTray() {
             &MainWindow::ShowMainWindow);
     autoStartAction_ = trayMenu_->addAction(QStringLiteral("Automatic startup when system boot"));
     autoStartAction_->setCheckable(true);
-    autoStartAction_->setChecked(controller_.AutoStart);
+    autoStartAction_->setChecked(controller_->AutoStart());
     connect(autoStartAction_, &QAction::triggered, this, &MainWindow::ToggleAutoStart);
     connect(trayMenu_->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
-            &MainWindow::ExitRequest);
+            [this] { ExitRequest(ExitOrigin::USER); });
     // The check mark follows the stored setting each time the menu opens.
     connect(trayMenu_, &QMenu::aboutToShow, this,
-            [this] { autoStartAction_->setChecked(controller_.AutoStart); });
+            [this] { autoStartAction_->setChecked(controller_->AutoStart()); });
     tray_->setContextMenu(trayMenu_);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -231,7 +198,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (exited_) {
+    if (controller_->ExitRequested()) {
         event->accept();
         return;
     }
@@ -271,23 +238,21 @@ void MainWindow::TrayClicked() {
     activateWindow();
 }
 
-void MainWindow::ToggleAutoStart() { SaveAutoStart(!controller_.AutoStart); }
+void MainWindow::ToggleAutoStart() { SaveAutoStart(!controller_->AutoStart()); }
 
 void MainWindow::SaveAutoStart(bool autoStart) {
-    controller_.AutoStart = autoStart;
+    controller_->SaveAutoStart(autoStart);
     autoStartAction_->setChecked(autoStart);
-    if (env_.settings) env_.settings->SaveAutoStart(autoStart);
 }
 
-void MainWindow::SaveCheckHour(int hour) {
-    controller_.CheckHour = hour;
-    if (env_.settings) env_.settings->SaveCheckHour(hour);
-}
+void MainWindow::SaveCheckHour(int hour) { controller_->SaveCheckHour(hour); }
 
 void MainWindow::SwitchPage(Command command) {
-    if (busy_) return;
+    if (controller_->Busy()) return;
     if (command == OPTION)
-        optionPage_->Fill(controller_.LanguageId, controller_.CheckHour, controller_.AutoStart);
+        optionPage_->Fill(controller_->LanguageId(), controller_->CheckHour(),
+                          controller_->AutoStart());
+    const bool opened = command != selected_;
     QWidget* const pages[] = {downloadPage_, upgradePage_, optionPage_};
     QWidget* const shown = command == FIRMWARE  ? pages[0]
                            : command == UPGRADE ? pages[1]
@@ -311,6 +276,8 @@ void MainWindow::SwitchPage(Command command) {
         }
     }
     selected_ = command;
+    // Opening the upgrade page with its button searches; showing the window again does not.
+    if (opened && command == UPGRADE) upgradePage_->Open();
 }
 
 void MainWindow::LockPageButtons(bool locked) {
@@ -319,12 +286,7 @@ void MainWindow::LockPageButtons(bool locked) {
         controls_[Index(control)]->SetLocked(locked);
 }
 
-// ---- PageHost ----
-
-void MainWindow::SetBusy(bool busy) {
-    busy_ = busy;
-    LockPageButtons(busy);
-}
+// ---- PageHost and ControllerView ----
 
 void MainWindow::SetWaitCursor(bool on) {
     waitCursor_ = on;
@@ -332,13 +294,6 @@ void MainWindow::SetWaitCursor(bool on) {
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
-}
-
-void MainWindow::ArmTimer(int id) { timers_[id - 1].start(); }
-
-void MainWindow::NotifyDownloaded(const QString& series) {
-    lastDownloaded_ = series;
-    ArmTimer(7);
 }
 
 bool MainWindow::ShowMessage(const QString& text, bool yesNo) {
@@ -358,126 +313,38 @@ TrayBalloon TrayBalloon::Information(const QString& title, const QString& text, 
     return {title.left(63), text.left(255), QSystemTrayIcon::Information, seconds * 1000};
 }
 
-void MainWindow::Balloon(const TrayBalloon& balloon) {
-    lastBalloon_ = balloon;
-    tray_->showMessage(balloon.title, balloon.text, balloon.icon, balloon.milliseconds);
-}
-
-// ---- the controller's timers ----
-
-void MainWindow::Fire(int id) {
-    if (!TIMERS[id - 1].repeating) timers_[id - 1].stop();
-    switch (id) {
-        case 1:
-            ExitWhenIdle();
-            break;
-        case 2:
-            ExitWhenStopped();
-            break;
-        case 3:
-            StartUpWork();
-            break;
-        case 4:
-            DailyCheck();
-            break;
-        case 5:
-            SetBusy(false);
-            break;
-        case 7:
-            Balloon(TrayBalloon::Information(
-                TrayText("BalloonTitle"),
-                FillPlaceholder(TrayText("DownloadedBalloonInfo"), u"%s", lastDownloaded_), 10));
-            break;
-        case 8:
-            Balloon(TrayBalloon::Information(TrayText("BalloonTitle"),
-                                             TrayText("NewAvailableBalloonInfo"), 10));
-            break;
-        case 9:
-            Balloon(TrayBalloon::Information(
-                QStringLiteral("Information"),
-                QStringLiteral("There are not enough space, please release some space."), 20));
-            break;
-        case 10:
-            WatchOffline();
-            break;
-        case 11:
-            WatchOnline();
-            break;
-        default:
-            break;  // timer 6 has no action of its own
-    }
-}
-
-void MainWindow::StartUpWork() {
-    SetBusy(true);
-    managers_->StartStoreLoad();
-    if (env_.managers.connectivity->IsConnected()) {
-        ArmTimer(4);
-    } else {
-        managers_->Offline() = true;
-        ArmTimer(10);
-    }
-}
-
-void MainWindow::DailyCheck() {
-    const QTime now = env_.managers.clock->LocalNow().time();
-    if (now.hour() == controller_.CheckHour && now.minute() == 0 && !dailyCheckDone_) {
-        dailyCheckDone_ = true;
-        // A check due while downloads run is skipped for the day.
-        if (!managers_->DownloadsRunning()) managers_->StartDailyCheck();
-    } else if (now.hour() != controller_.CheckHour && now.minute() >= 1) {
-        dailyCheckDone_ = false;
-    }
-}
-
-void MainWindow::WatchOffline() {
-    if (!env_.managers.connectivity->IsConnected() || connectionRestored_) return;
-    connectionRestored_ = true;
-    timers_[9].stop();
-    managers_->Offline() = false;
-    SetBusy(true);
-    managers_->StartStoreLoad();
-    ArmTimer(11);
-    ArmTimer(4);
-}
-
-void MainWindow::WatchOnline() {
-    if (env_.managers.connectivity->IsConnected()) return;
-    timers_[10].stop();
-    connectionRestored_ = false;
-    ArmTimer(10);
+void MainWindow::ShowBalloon(const QString& title, const QString& text, int seconds) {
+    lastBalloon_ = TrayBalloon::Information(title, text, seconds);
+    tray_->showMessage(lastBalloon_.title, lastBalloon_.text, lastBalloon_.icon,
+                       lastBalloon_.milliseconds);
 }
 
 // ---- exit ----
 
-void MainWindow::ExitRequest() {
-    if (managers_->IsUpgrading()) {
-        ShowMessage(ExitRefusalMessage(LanguageId()), false);
+ExitAnswer MainWindow::ExitRequest(ExitOrigin origin) { return controller_->ExitRequest(origin); }
+
+// Not waited for: the tray's Exit returns at once, and a request made meanwhile is not stacked on
+// it (one box at most).
+void MainWindow::ShowExitRefusal(const QString& text) {
+    if (exitRefusal_) return;
+    exitRefusal_ = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok,
+                                   this);
+    exitRefusal_->setAttribute(Qt::WA_DeleteOnClose);
+    exitRefusal_->open();
+}
+
+void MainWindow::SessionEnding(const std::function<bool()>& cancelEnd) {
+    if (controller_->CamerasUpgrading() && !controller_->ExitRequested() && cancelEnd()) {
+        TraceLine(QStringLiteral(
+            "RUVOzeverIriv - The end of the session was cancelled: cameras are upgrading"));
         return;
     }
-    ArmTimer(1);
+    ExitRequest(ExitOrigin::SESSION_END);
 }
 
-void MainWindow::ExitWhenIdle() {
-    if (busy_) return;
-    timers_[0].stop();
-    timers_[3].stop();
-    managers_->StopManagers();
-    ArmTimer(2);
-}
-
-void MainWindow::ExitWhenStopped() {
-    if (managers_->DownloadsRunning() || busy_) return;
-    timers_[1].stop();
-    RunExitSequence();
-    Q_EMIT exitFinished();
-}
-
-void MainWindow::RunExitSequence() {
-    exited_ = true;
-    for (QTimer& timer : timers_) timer.stop();
+void MainWindow::PrepareExitSequence() {
+    if (exitRefusal_) exitRefusal_->close();
     hide();
     tray_->hide();
     downloadPage_->SaveSelection();
-    managers_->RunExitSequence();
 }

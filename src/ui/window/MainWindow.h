@@ -1,15 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 
-#include "app/Managers.h"
-#include "app/SearchRounds.h"
-#include "app/Settings.h"
+#include "app/MainController.h"
 #include "ui/window/PageHost.h"
 
 class CskPicture;
@@ -19,6 +17,7 @@ class ManagerFirmwareQueries;
 class OptionsPage;
 class QAction;
 class QMenu;
+class QMessageBox;
 class UpgradePage;
 
 // A balloon as the tray was asked to show it.
@@ -46,25 +45,31 @@ struct WindowEnvironment {
     std::function<void(const QString& url)> openWebPage;
 };
 
-// The main window and main controller: the frameless skinned window with its page buttons, the
-// tray icon with its menu and balloons, the controller's timers (start-up work, daily check,
-// connectivity watch, exit), and the managers with the pages as their views.
-class MainWindow : public QWidget, public PageHost {
+// The main window: the frameless skinned window with its page buttons, the tray icon with its menu
+// and balloons, and the pages. It draws what the main controller holds and forwards the user's
+// commands and the pages' requests to it.
+class MainWindow : public QWidget, public PageHost, public ControllerView {
     Q_OBJECT
 
 public:
     enum Command { FIRMWARE = 1022, UPGRADE = 1008, OPTION = 1026, MANUAL = 1044 };
-    static constexpr int TIMER_COUNT = 11;
+    static constexpr int TIMER_COUNT = MainController::TIMER_COUNT;
 
     explicit MainWindow(const WindowEnvironment& environment);
+    // Runs the exit sequence unless it has run.
     ~MainWindow() override;
 
     // PageHost.
-    void SetBusy(bool busy) override;
+    void SetBusy(bool busy) override { controller_->SetBusy(busy); }
+    void SetRunActive(bool active) override { controller_->SetRunActive(active); }
+    void NotifyRunFinished(int succeeded, int failed) override {
+        controller_->NotifyRunFinished(succeeded, failed);
+    }
+    bool ExitRequested() const override { return controller_->ExitRequested(); }
     void SetWaitCursor(bool on) override;
-    void ArmTimer(int id) override;
-    void NotifyDownloaded(const QString& series) override;
-    int LanguageId() const override { return controller_.LanguageId; }
+    void ArmTimer(int id) override { controller_->ArmTimer(id); }
+    void NotifyDownloaded(const QString& series) override { controller_->NotifyDownloaded(series); }
+    int LanguageId() const override { return controller_->LanguageId(); }
     bool ShowMessage(const QString& text, bool yesNo) override;
     void OpenWebPage(const QString& url) override;
     void ChangeLanguage(int languageId) override;
@@ -75,33 +80,46 @@ public:
     void SwitchPage(Command command);
     void ShowMainWindow();        // tray menu "Show Main Window"
     void ToggleAutoStart();       // tray menu "Automatic startup when system boot"
-    void ExitRequest();           // tray menu "Exit"
+    // Tray menu "Exit", a termination signal, the end of the session: one exit path.
+    ExitAnswer ExitRequest(ExitOrigin origin = ExitOrigin::USER);
+    // The desktop session ends. While cameras upgrade `cancelEnd` asks the session manager to
+    // cancel it (false where the desktop does not allow that); otherwise, or when it could not,
+    // the program ends as soon as no upload or restore would be cut short.
+    void SessionEnding(const std::function<bool()>& cancelEnd);
     void TrayClicked();           // left click or double click on the tray icon
     void CloseToTray();           // Exit button, Enter, Escape, close
 
     // State, for the tests and the screenshots.
-    bool Busy() const { return busy_; }
+    bool Busy() const { return controller_->Busy(); }
     bool WaitCursor() const { return waitCursor_; }
     bool StartedAtLogon() const { return startedAtLogon_; }
-    bool AutoStart() const { return controller_.AutoStart; }
-    bool DailyCheckDone() const { return dailyCheckDone_; }
-    bool ConnectionRestored() const { return connectionRestored_; }
-    bool TimerActive(int id) const { return timers_[id - 1].isActive(); }
+    bool AutoStart() const { return controller_->AutoStart(); }
+    bool DailyCheckDone() const { return controller_->DailyCheckDone(); }
+    bool ConnectionRestored() const { return controller_->ConnectionRestored(); }
+    bool TimerActive(int id) const { return controller_->TimerActive(id); }
     Command SelectedPage() const { return selected_; }
     CskPicture* Control(int index) const { return controls_[index]; }
     DownloadPage* Downloads() const { return downloadPage_; }
     UpgradePage* Upgrades() const { return upgradePage_; }
     OptionsPage* Options() const { return optionPage_; }
-    int CheckHour() const { return controller_.CheckHour; }
-    Managers& M() { return *managers_; }
+    int CheckHour() const { return controller_->CheckHour(); }
+    Managers& M() { return controller_->M(); }
+    MainController& Controller() { return *controller_; }
     QSystemTrayIcon* Tray() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_; }
     QAction* AutoStartAction() const { return autoStartAction_; }
     const TrayBalloon& LastBalloon() const { return lastBalloon_; }
     // The daily check and the connectivity watch, as their timers run them.
-    void DailyCheck();
-    void WatchOffline();
-    void WatchOnline();
+    void DailyCheck() { controller_->DailyCheck(); }
+    void WatchOffline() { controller_->WatchOffline(); }
+    void WatchOnline() { controller_->WatchOnline(); }
+
+    // ControllerView.
+    void LockPageButtons(bool locked) override;
+    void ShowBalloon(const QString& title, const QString& text, int seconds) override;
+    void ShowExitRefusal(const QString& text) override;
+    void PrepareExitSequence() override;
+    void ExitFinished() override { Q_EMIT exitFinished(); }
 
 Q_SIGNALS:
     // The exit sequence has run; the program may end.
@@ -122,29 +140,14 @@ private:
     void ApplyControlTexts(bool again);
     void BuildTray();
     void SetTrayTip();
-    void Fire(int id);
-    void StartUpWork();
-    void ExitWhenIdle();    // timer 1
-    void ExitWhenStopped(); // timer 2
-    void RunExitSequence();
-    void LockPageButtons(bool locked);
-    void Balloon(const TrayBalloon& balloon);
     QString TrayText(const char* key) const;
-    int Period(int ms) const;
 
     WindowEnvironment env_;
-    ControllerSettings controller_;
-    bool busy_ = false;
     bool waitCursor_ = false;
     bool startedAtLogon_ = false;
-    bool dailyCheckDone_ = false;
-    bool connectionRestored_ = false;
-    bool exited_ = false;
-    QString lastDownloaded_;
     TrayBalloon lastBalloon_;
     QPoint dragOffset_;
     Command selected_ = FIRMWARE;
-    std::array<QTimer, TIMER_COUNT> timers_;
     std::array<CskPicture*, 8> controls_{};
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
@@ -152,8 +155,8 @@ private:
     DownloadPage* downloadPage_ = nullptr;
     UpgradePage* upgradePage_ = nullptr;
     OptionsPage* optionPage_ = nullptr;
-    SearchRounds searches_;
-    std::unique_ptr<Managers> managers_;
+    QPointer<QMessageBox> exitRefusal_;
+    std::unique_ptr<MainController> controller_;
     std::unique_ptr<ManagerFirmwareQueries> firmwareQueries_;
     std::unique_ptr<ControlSeriesRequests> seriesRequests_;
 };

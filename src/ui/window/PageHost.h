@@ -8,6 +8,12 @@ class PageHost {
 public:
     // `Busy`: page switching and the exit wait while it is set; the page buttons are locked.
     virtual void SetBusy(bool busy) = 0;
+    // An upgrade run lasts: `Busy` holds and the page buttons stay locked whatever else ends.
+    virtual void SetRunActive(bool active) = 0;
+    // The last camera of a run has its outcome: the tray sums the run up.
+    virtual void NotifyRunFinished(int succeeded, int failed) = 0;
+    // The program has begun to end: no new work is started.
+    virtual bool ExitRequested() const = 0;
     virtual void SetWaitCursor(bool on) = 0;
     // One-shot main-window timers armed by the pages: 5 (clear Busy), 6 (all downloads done),
     // 8 (new firmware balloon), 9 (disk full balloon).

@@ -14,6 +14,7 @@
 #include "ui/window/CameraAddressMenu.h"
 #include "ui/window/GuiQueue.h"
 #include "ui/window/PageHost.h"
+#include "upgrade/UpgradeNotice.h"
 
 namespace {
 const QString STYLE = QStringLiteral("Upgrade1Page.Style");
@@ -124,9 +125,10 @@ bool UpgradePage::BusyShown() const { return !busy_->isHidden(); }
 
 bool UpgradePage::ProgressViewShown() const { return !progressList_->isHidden(); }
 
-void UpgradePage::showEvent(QShowEvent* event) {
-    PageBase::showEvent(event);
-    ShowProgressView(false);
+// Showing the page again (a restored or re-shown window) only redraws it; work starts from a
+// user's command.
+void UpgradePage::Open() {
+    if (ProgressViewShown()) return;
     StartSearch();
 }
 
@@ -144,15 +146,20 @@ void UpgradePage::Back() {
 }
 
 void UpgradePage::Upgrade() {
-    if (!control_) return;
+    if (!control_ || host_.ExitRequested() || state_.RunInProgress()) return;
     const int language = host_.LanguageId();
     const UpgradePageState::HandOver handOver =
         state_.HandOverCredentials(QStringLiteral("admin"));
     if (handOver.CanStart()) {
         if (!host_.ShowMessage(UpgradeNoticeMessage(language, handOver.minutes), true)) return;
-        control_->StartIdentification();
+        // The box ran the event loop: the program may have begun to end meanwhile.
+        if (!control_ || host_.ExitRequested() || state_.RunInProgress()) return;
+        state_.BeginRun();
+        host_.SetRunActive(true);
         ShowProgressView(true);
         back_->setEnabled(false);
+        // The cameras and passwords the user confirmed, not what a search added since.
+        control_->StartIdentification(handOver.cameras);
     } else if (!handOver.missingPassword.isEmpty()) {
         host_.ShowMessage(MissingPasswordMessage(language), false);
     } else {
@@ -186,7 +193,8 @@ void UpgradePage::ShowBusy(bool show) {
 
 void UpgradePage::Lock() {
     for (QPushButton* b : {upgrade_, search_, back_}) SetEnabledKeepingFocus(*b, false);
-    host_.SetBusy(true);
+    // A run holds Busy by itself, to its end; an exit that must not wait for it need not.
+    if (!state_.RunInProgress()) host_.SetBusy(true);
 }
 
 void UpgradePage::Unlock() {
@@ -208,7 +216,10 @@ void UpgradePage::AddUpgradeRow(const CameraRecord& record) {
 
 void UpgradePage::OnUpgradeNotice(const QString& key, int code, int seconds, int percent,
                                   int result) {
-    queue_->Post([=, this] { state_.OnUpgradeNotice(key, code, seconds, percent, result); });
+    queue_->Post([=, this] {
+        state_.OnUpgradeNotice(key, code, seconds, percent, result);
+        if (code == NOTICE_FINISHED) EndRunIfComplete();
+    });
 }
 
 void UpgradePage::ShowBusyAnimation(bool show) {
@@ -219,8 +230,24 @@ void UpgradePage::LockControls() {
     queue_->Post([this] { Lock(); });
 }
 
+// The camera control and the upgrade manager each tell when they have nothing left; a run has
+// ended only when every camera of it has its outcome.
 void UpgradePage::OnAllUpgradesFinished() {
-    queue_->Post([this] { Unlock(); });
+    queue_->Post([this] {
+        if (state_.RunInProgress())
+            EndRunIfComplete();
+        else
+            Unlock();
+    });
+}
+
+void UpgradePage::EndRunIfComplete() {
+    if (!state_.EndRunIfComplete()) return;
+    const UpgradePageState::RunSummary summary = state_.Summary();
+    ShowBusy(false);
+    Unlock();
+    host_.SetRunActive(false);
+    host_.NotifyRunFinished(summary.succeeded, summary.failed);
 }
 
 void UpgradePage::ReloadTexts(int) { ApplyTexts(true); }

@@ -46,6 +46,8 @@ public:
     GuiQueue& Queue() { return *queue_; }
 
     // The user's actions (also the tests').
+    // The page opened with its page button: the camera view searches, a run's progress stays.
+    void Open();
     void StartSearch();
     void Upgrade();
     void Back();
@@ -65,15 +67,14 @@ public:
     void ReloadTexts(int languageId) override;
     void Detach() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void ApplyTexts(bool again);
     // GUI-thread halves of the view calls.
     void ShowBusy(bool show);
     void Lock();
     void Unlock();
+    // Called as a camera ends: the run's end unlocks the page and sums the run up.
+    void EndRunIfComplete();
 
     PageHost& host_;
     UpgradePageState state_;
