@@ -51,6 +51,9 @@ std::vector<LayoutKey> BuildInventory() {
         Key("UI_PopupMessage", "Msg5", "Camera is upgrading."),
         Key("UI_PopupMessage", "Msg6", "Please select at least one series."),
         Key("UI_PopupMessage", "Msg7", "Please enter the correct password."),
+        Key("UI_PopupMessage", "Msg8",
+            "The certificate of camera %1 has changed. Trusted: %2. Now: %3. Trust the new "
+            "certificate?"),
 
         Key("DownloadPage", "DescriptionLabel", "Check and download firmware", BOTH),
         Key("DownloadPage", "SelectAllButton", "Select All", BOTH),
@@ -112,6 +115,7 @@ std::vector<LayoutKey> BuildInventory() {
         Key("Upgrade1Page", "NoCameraAnsweredMsg",
             "No camera answered at %s. It stays on the list and is asked again at every search."),
         Key("Upgrade1Page", "NoFirmwareStatus", "No firmware in the library"),
+        Key("Upgrade1Page", "CertificateChangedStatus", "Certificate changed"),
 
         Key("OptionPage", "LangLabel", "Language", BOTH),
         Key("OptionPage", "CheckTimeLabel", "Auto check", BOTH),

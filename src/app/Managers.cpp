@@ -4,6 +4,7 @@
 
 #include "camera/CameraControl.h"
 #include "camera/CameraView.h"
+#include "discovery/CameraCertificates.h"
 #include "discovery/CameraList.h"
 #include "firmware/DownloadManager.h"
 #include "firmware/FirmwareControl.h"
@@ -71,12 +72,19 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
     cameraList_ = std::make_unique<CameraList>();
     firmwareControl_ = std::make_unique<FirmwareControl>(*env_.diskSpace, *env_.clock);
     cameraControl_ = std::make_unique<CameraControl>();
+    certificates_ = std::make_shared<CameraCertificates>(
+        env_.storageFolder.isEmpty()
+            ? QString()
+            : env_.storageFolder + u'/' + QLatin1String(CameraCertificates::FILE_NAME));
 
     firmwareControl_->SetMessagePump(env_.messagePump);
     firmwareManager_->SetMessagePump(env_.messagePump);
     upgradeManager_->SetDefaultCredentials(env_.cameraCredentials);
     cameraControl_->SetDefaultCredentials(env_.cameraCredentials);
     cameraControl_->SetCameraRequests(*env_.probeRequests);
+    cameraControl_->SetCertificates(certificates_.get());
+    upgradeManager_->SetCertificatePins(certificates_);
+    upgradeManager_->SetLoginBudget(cameraControl_->SharedBudget());
     firmwareControl_->SetDownloadManager(downloadManager_.get());
     downloadManager_->SetFirmwareControl(firmwareControl_.get());
     firmwareControl_->SetFirmwareManager(firmwareManager_.get());

@@ -10,6 +10,7 @@
 
 class CCameraView;
 class CFirmwareView;
+class CameraCertificates;
 class CameraControl;
 class CameraList;
 class CameraRequests;
@@ -84,6 +85,7 @@ public:
     CameraList* Cameras() const { return cameraList_.get(); }
     FirmwareControl* GetFirmwareControl() const { return firmwareControl_.get(); }
     CameraControl* GetCameraControl() const { return cameraControl_.get(); }
+    CameraCertificates* Certificates() const { return certificates_.get(); }
 
 private:
     ManagerEnvironment env_;
@@ -93,6 +95,8 @@ private:
     CCameraView* upgradePage_ = nullptr;
     bool exitSequenceDone_ = false;
 
+    // Shared with upgrade procedures that may run on detached after the exit sequence.
+    std::shared_ptr<CameraCertificates> certificates_;
     std::unique_ptr<DownloadManager> downloadManager_;
     std::unique_ptr<UpgradeManager> upgradeManager_;
     std::unique_ptr<FirmwareManager> firmwareManager_;

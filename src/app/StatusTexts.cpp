@@ -69,7 +69,8 @@ UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId) {
                {"LatestFirmwareStatus", &texts.latestFirmware},
                {"NotConfirmedStatus", &texts.notConfirmed},
                {"AddressConflictStatus", &texts.addressConflict},
-               {"NoFirmwareStatus", &texts.noFirmware}});
+               {"NoFirmwareStatus", &texts.noFirmware},
+               {"CertificateChangedStatus", &texts.certificateChanged}});
     return texts;
 }
 
@@ -94,6 +95,8 @@ QString FormatUpgradeStatus(const UpgradeStatusTexts& texts, int code, int secon
                 return texts.addressConflict;
             case NO_FIRMWARE_IN_LIBRARY:
                 return texts.noFirmware;
+            case CAMERA_CERTIFICATE_CHANGED:
+                return texts.certificateChanged;
             default:
                 if (result < 0)
                     return FillPlaceholder(texts.upgradeError, u"%d",
@@ -145,4 +148,14 @@ QString UpgradeNoticeMessage(int languageId, const QString& minutes) {
 QString MissingPasswordMessage(int languageId) {
     return LayoutText(languageId, MESSAGE_SECTION, QStringLiteral("Msg7"),
                       QStringLiteral("Please enter the correct password."));
+}
+
+QString TrustCertificateQuestion(int languageId, const QString& camera, const QString& trusted,
+                                 const QString& presented) {
+    QString text = LayoutText(languageId, MESSAGE_SECTION, QStringLiteral("Msg8"),
+                              QStringLiteral("The certificate of camera %1 has changed. "
+                                             "Trusted: %2. Now: %3. Trust the new certificate?"));
+    text = FillPlaceholder(text, u"%1", camera);
+    text = FillPlaceholder(text, u"%2", trusted);
+    return FillPlaceholder(text, u"%3", presented);
 }

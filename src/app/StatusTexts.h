@@ -37,10 +37,11 @@ struct UpgradeStatusTexts {
     QString upgradeError = QStringLiteral("Upgrade error(%d)");  // "%d" takes the result
     QString latestFirmware = QStringLiteral("已是最新Firmware");
     // Outcomes of this program's own result codes (FIRMWARE_NOT_CONFIRMED,
-    // CAMERA_ADDRESS_CONFLICT); the others show as upgradeError.
+    // CAMERA_ADDRESS_CONFLICT, CAMERA_CERTIFICATE_CHANGED); the others show as upgradeError.
     QString notConfirmed = QStringLiteral("Not confirmed");
     QString addressConflict = QStringLiteral("Address conflict");
     QString noFirmware = QStringLiteral("No firmware in the library");  // NO_FIRMWARE_IN_LIBRARY
+    QString certificateChanged = QStringLiteral("Certificate changed");
 };
 
 UpgradeStatusTexts LoadUpgradeStatusTexts(int languageId);
@@ -69,3 +70,6 @@ QString ExitRefusalMessage(int languageId);                            // Msg1
 QString NoCameraSelectedMessage(int languageId);                       // Msg2
 QString UpgradeNoticeMessage(int languageId, const QString& minutes);  // Msg3, "%s" = minutes
 QString MissingPasswordMessage(int languageId);                        // Msg7
+// Msg8: whether to trust a camera's new certificate, with both SHA-256 fingerprints.
+QString TrustCertificateQuestion(int languageId, const QString& camera, const QString& trusted,
+                                 const QString& presented);

@@ -4,9 +4,11 @@
 
 #include "app/PageLinks.h"
 #include "camera/CameraControl.h"
+#include "discovery/CameraCertificates.h"
 #include "discovery/CameraList.h"
 #include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
+#include "net/ResultCodes.h"
 #include "upgrade/UpgradeNotice.h"
 
 namespace {
@@ -134,6 +136,15 @@ void UpgradePageState::OnUpgradeNotice(const QString& key, int code, int seconds
                           FormatUpgradeStatus(texts_, code, seconds, percent, result));
     if (code != NOTICE_FINISHED) return;
     runResults_[key] = result;
+    // The credentials were refused: the password cell takes a new one (a new password is a new
+    // login; the refused one is not sent again).
+    if (result == HTTP_UNAUTHORIZED) {
+        const int cameraRow = FindCameraRow(key);
+        if (cameraRow >= 0 && cameraRows_.IsPasswordFixed(cameraRow)) {
+            cameraRows_.SetPasswordFixed(cameraRow, false);
+            cameraRows_.SetCell(cameraRow, CellKind::PASSWORD, QString());
+        }
+    }
     // The camera may have come back with a new address.
     CameraRecord stored;
     if (result == 0 && cameras_ && cameras_->FindCamera(key, &stored)) {
@@ -205,14 +216,27 @@ UpgradePageState::RunSummary UpgradePageState::Summary() const {
     return summary;
 }
 
-UpgradePageState::RowOpening UpgradePageState::OpenProgressRow(int row, QString& webUrl) const {
+UpgradePageState::RowOpening UpgradePageState::OpenProgressRow(int row, QString& webUrl,
+                                                               CertificateChange* change) const {
     if (row < 0 || row >= progressRows_.RowCount()) return RowOpening::NOTHING;
     if (!IsFinished(row) || !cameras_) return RowOpening::STILL_UPGRADING;
+    const QString key = progressRows_.CellText(row, CellKind::CAMERA_KEY);
+    CameraCertificates* certificates = control_ ? control_->Certificates() : nullptr;
+    if (certificates && !certificates->Offered(key).isEmpty()) {
+        if (change)
+            *change = {key, QString::fromLatin1(certificates->Pinned(key)),
+                       QString::fromLatin1(certificates->Offered(key))};
+        return RowOpening::CERTIFICATE_CHANGED;
+    }
     CameraRecord stored;
-    if (!cameras_->FindCamera(progressRows_.CellText(row, CellKind::CAMERA_KEY), &stored))
-        return RowOpening::NOTHING;
+    if (!cameras_->FindCamera(key, &stored)) return RowOpening::NOTHING;
     webUrl = BuildWebUrl(stored);
     return RowOpening::WEB_PAGE;
+}
+
+bool UpgradePageState::TrustCertificate(const QString& camera) {
+    CameraCertificates* certificates = control_ ? control_->Certificates() : nullptr;
+    return certificates && certificates->TrustOffered(camera);
 }
 
 void UpgradePageState::Sort(RowModel& rows, int column) {

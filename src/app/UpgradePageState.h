@@ -37,7 +37,13 @@ public:
     };
 
     // What a double click on a progress row leads to.
-    enum class RowOpening { NOTHING, WEB_PAGE, STILL_UPGRADING };
+    enum class RowOpening { NOTHING, WEB_PAGE, STILL_UPGRADING, CERTIFICATE_CHANGED };
+    // A camera that presented another certificate than its pinned one: SHA-256 fingerprints.
+    struct CertificateChange {
+        QString camera;
+        QString pinned;
+        QString offered;
+    };
 
     explicit UpgradePageState(const UpgradeStatusTexts& texts);
 
@@ -78,7 +84,11 @@ public:
     // control. `userName` goes with the typed passwords; a camera whose password is fixed keeps
     // the user name it logged in with. Cameras in the list that have no row are left out.
     HandOver HandOverCredentials(const QString& userName);
-    RowOpening OpenProgressRow(int row, QString& webUrl) const;
+    // A finished camera whose certificate changed leads to the question whether to trust the new
+    // one (`change` receives both fingerprints); other finished cameras to their web page.
+    RowOpening OpenProgressRow(int row, QString& webUrl, CertificateChange* change = nullptr) const;
+    // The user trusts the certificate the camera presented; false when it offered none.
+    bool TrustCertificate(const QString& camera);
 
     // An upgrade run, from the confirmation until every camera of it has its outcome. Its
     // progress rows stay until the user goes back, whatever the window does meanwhile.

@@ -4,7 +4,9 @@
 #include "camera/UpgradeQueue.h"
 #include "camera/VersionCompare.h"
 #include "discovery/AddressSearch.h"
+#include "discovery/BudgetedCameraRequests.h"
 #include "discovery/CQVBroadcastSearch.h"
+#include "discovery/CameraCertificates.h"
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraList.h"
 #include "discovery/CameraModels.h"
@@ -12,6 +14,7 @@
 #include "discovery/CameraRecord.h"
 #include "firmware/FirmwareManager.h"
 #include "net/CameraRequests.h"
+#include "net/CertificatePinning.h"
 #include "net/ResultCodes.h"
 #include "platform/ThreadPriority.h"
 
@@ -40,7 +43,8 @@ CameraControl::CameraControl()
     : requests_(&HttpCameraRequests()),
       searchFactory_(MakeProductSearch),
       identifier_([this](CameraRecord& record, QString& hardwareVersion, QString& model) {
-          return IdentifyOverCgi(*requests_, record, hardwareVersion, model);
+          BudgetedCameraRequests requests(*requests_, *loginBudget_, record.macAddress);
+          return IdentifyOverCgi(requests, record, hardwareVersion, model);
       }) {}
 
 CameraControl::~CameraControl() {
@@ -81,6 +85,9 @@ void CameraControl::CreateSearches() {
 void CameraControl::ConfigureSearch(CSearch& search) {
     search.SetDefaultCredentials(defaultCredentials_);
     search.SetCameraRequests(*requests_);
+    search.SetLoginBudget(*loginBudget_);
+    search.SetCertificatePins(certificates_);
+    search.SetLoginScope([this](const QString&) { return MayLogInDuringSearch(); });
     search.AddListener(this);
     search.SetFilter({QString::fromLatin1(MAKER_NAME)});
 }
@@ -116,11 +123,18 @@ bool CameraControl::Searching() const {
            (addressSearch_ && addressSearch_->GetRunningCount() > 0);
 }
 
+bool CameraControl::MayLogInDuringSearch() const {
+    return !upgradeManager_ || !upgradeManager_->IsUpgrading();
+}
+
 void CameraControl::OnCameraFound(const CameraRecord& record) {
     if (!cameraList_) return;
     cameraList_->AddOrUpdate(record.macAddress, record);
     CameraRecord stored;
     if (!cameraList_->FindCamera(record.macAddress, &stored)) return;
+    // An upgrade of this camera that has not uploaded yet must not send anything more.
+    if (stored.addressConflict && upgradeManager_)
+        upgradeManager_->ReportCameraConflict(record.macAddress);
     std::lock_guard guard(lock_);
     for (CCameraView* view : viewList_.Snapshot()) view->QueueFoundCamera(stored);
 }
@@ -191,25 +205,27 @@ int CameraControl::StartIdentification(const QList<CameraSelection>& cameras) {
                 IdentifyCamera(key, record);
             };
             if (!identifications_.StartDetached(identify))
-                EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
+                EvaluateCamera(entry.first, entry.second, QString(), QString(), HTTP_FAILED);
         }
     });
     if (!started)
         for (const auto& entry : identified)
-            EvaluateCamera(entry.first, QString(), QString(), HTTP_FAILED);
+            EvaluateCamera(entry.first, entry.second, QString(), QString(), HTTP_FAILED);
     return count;
 }
 
 void CameraControl::IdentifyCamera(const QString& key, CameraRecord record) {
     QString hardwareVersion;
     QString model;
+    const CertificatePinScope pinScope(certificates_, key);
     const int result = identifier_(record, hardwareVersion, model);
     if (cameraList_) cameraList_->WriteProbeResults(key, record);
-    EvaluateCamera(key, hardwareVersion, model, result);
+    EvaluateCamera(key, record, hardwareVersion, model, result);
 }
 
-void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVersion,
-                                   const QString& model, int result) {
+void CameraControl::EvaluateCamera(const QString& key, const CameraRecord& identified,
+                                   const QString& hardwareVersion, const QString& model,
+                                   int result) {
     CameraRecord record;
     QStringList versions;
     QStringList paths;
@@ -218,12 +234,22 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
                            record.announcedModel, hardwareVersion, model, versions, paths);
     // A failed identification is an error of its own, never "nothing newer"; neither is a
     // library without an image of the model, where nothing was compared.
-    const int errorCode = result == HTTP_UNAUTHORIZED ? HTTP_UNAUTHORIZED : IDENTIFICATION_FAILED;
+    const int errorCode = result == HTTP_UNAUTHORIZED               ? HTTP_UNAUTHORIZED
+                          : result == CAMERA_CERTIFICATE_CHANGED ? CAMERA_CERTIFICATE_CHANGED
+                                                                 : IDENTIFICATION_FAILED;
     if (!found) {
         FinishEvaluation(key, true, result == HTTP_OK ? NO_FIRMWARE_IN_LIBRARY : errorCode);
         return;
     }
     const int nothingNewer = result == HTTP_OK ? NO_NEWER_FIRMWARE : errorCode;
+    // Claimed from a second address since identification began: whichever answered there may be
+    // the impostor, so neither gets credentials or firmware. The upgrade goes to the address
+    // identification reached.
+    const WebEndpoint endpoint = GetWebEndpoint(identified);
+    if (record.addressConflict || GetWebEndpoint(record).host != endpoint.host) {
+        FinishEvaluation(key, true, CAMERA_ADDRESS_CONFLICT);
+        return;
+    }
     {
         // The credentials the user confirmed, whatever a search wrote into the list since.
         std::lock_guard guard(lock_);
@@ -251,7 +277,6 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
         std::lock_guard guard(lock_);
         ++upgradeCount_;
     }
-    const WebEndpoint endpoint = GetWebEndpoint(record);
     const bool handedOn =
         upgradeManager_ &&
         upgradeManager_->AddUpgrade(endpoint.scheme, key, endpoint.host, endpoint.port,
@@ -259,6 +284,10 @@ void CameraControl::EvaluateCamera(const QString& key, const QString& hardwareVe
                                     IsFamily74xR(record.announcedModel), speedDome, imageFiles,
                                     targetVersion);
     if (handedOn) {
+        // A claim that came in while the task was being created reached no task.
+        CameraRecord now;
+        if (cameraList_->FindCamera(key, &now) && now.addressConflict)
+            upgradeManager_->ReportCameraConflict(key);
         FinishEvaluation(key, false, HTTP_OK);
         return;
     }
@@ -287,6 +316,8 @@ bool CameraControl::RemoveCamera(const QString& key) {
     if (cameraList_) cameraList_->RemoveCamera(key);
     // A new reboot wait: what a poll of an earlier one saw says nothing about it.
     if (AddressSearch* search = GetAddressSearch()) search->TakeConflict(key);
+    // Forgotten because it reboots: a reboot also resets its lockout counter.
+    loginBudget_->CameraRebooted(key);
     return true;
 }
 

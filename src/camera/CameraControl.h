@@ -12,12 +12,14 @@
 #include "discovery/CameraAddress.h"
 #include "discovery/CameraCredentials.h"
 #include "discovery/CameraFoundListener.h"
+#include "discovery/LoginBudget.h"
 #include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
 
 class AddressSearch;
 class CCameraView;
 class CSearch;
+class CameraCertificates;
 class CameraRequests;
 class CameraList;
 class FirmwareManager;
@@ -62,6 +64,10 @@ public:
     // The requests of the probes, of the searches (handed to them when created) and of the
     // identification; HTTP until set.
     void SetCameraRequests(CameraRequests& requests) { requests_ = &requests; }
+    // The cameras' pinned certificates, held to by the searches' probes and the identification;
+    // none until set.
+    void SetCertificates(CameraCertificates* certificates) { certificates_ = certificates; }
+    CameraCertificates* Certificates() const { return certificates_; }
 
     void RegisterView(CCameraView& view);
     void StartSearch();
@@ -79,6 +85,10 @@ public:
 
     // Whether any search run is still going on.
     bool Searching() const;
+    // The refused logins of this run of the program, shared by the searches' probes, the
+    // identification and (through the assembly) the upgrade procedures.
+    LoginBudget& Budget() { return *loginBudget_; }
+    std::shared_ptr<LoginBudget> SharedBudget() const { return loginBudget_; }
 
     // The cameras named by address, probed with every search from now on; during a reboot
     // wait such a camera's address is polled. Makes the address search when there is none.
@@ -94,8 +104,12 @@ private:
     // another camera, which is then reported as a conflict.
     bool PollCameraAddress(const QString& key);
     void IdentifyCamera(const QString& key, CameraRecord record);
-    void EvaluateCamera(const QString& key, const QString& hardwareVersion, const QString& model,
-                        int result);
+    // `identified`: the record as identification saw it; only its address gets credentials.
+    void EvaluateCamera(const QString& key, const CameraRecord& identified,
+                        const QString& hardwareVersion, const QString& model, int result);
+    // While cameras are upgraded, the searches that look for them only count sightings: the
+    // procedures talk to their cameras themselves, and no other camera is asked anything.
+    bool MayLogInDuringSearch() const;
     // Views are called with lock_ held, one report at a time.
     void FinishEvaluation(const QString& key, bool reportNothingNewer, int code);
 
@@ -117,5 +131,7 @@ private:
     CameraRequests* requests_;
     SearchFactory searchFactory_;
     Identifier identifier_;
+    std::shared_ptr<LoginBudget> loginBudget_ = std::make_shared<LoginBudget>();
+    CameraCertificates* certificates_ = nullptr;
     WorkerCount identifications_;
 };

@@ -18,8 +18,11 @@ public:
     // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
     virtual void ReportCameraBack(const QString& key, const QString& scheme, const QString& host,
                                   int port, const QString& firmwareVersion = QString()) = 0;
-    // Two addresses claimed the camera's MAC address while it was being waited for.
+    // Two addresses claimed the camera's MAC address: its upgrade sends nothing more (before its
+    // upload it ends at once, during a reboot wait when the wait ends).
     virtual void ReportCameraConflict(const QString& key) = 0;
+    // Whether any camera is being upgraded.
+    virtual bool IsUpgrading() = 0;
 
 protected:
     ~UpgradeQueue() = default;

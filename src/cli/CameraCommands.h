@@ -7,10 +7,12 @@
 
 #include "cli/CommandLine.h"
 
-// "scan" and "upgrade": `arguments` start with the program name, followed by what came after the
+// "scan", "upgrade" and "cameras": `arguments` start with the program name, followed by what came after the
 // command's name.
 int RunScanCommand(const QStringList& arguments, GlobalOptions globals);
 int RunUpgradeCommand(const QStringList& arguments, GlobalOptions globals);
+// "cameras": what the tool keeps about cameras ("cameras trust MAC").
+int RunCamerasCommand(const QStringList& arguments, GlobalOptions globals);
 
 // The search options scan and upgrade share.
 struct SearchOptions {

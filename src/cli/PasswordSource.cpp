@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "cli/MacAddress.h"
+#include "discovery/MacAddress.h"
 
 bool PasswordSource::LoadFile(const QString& path, QString& error) {
     QFile file(path);
@@ -26,6 +26,9 @@ void PasswordSource::LoadEnvironment() {
 
 bool PasswordSource::Parse(const QString& text, QString& error) {
     static const QRegularExpression cameraLine(QStringLiteral("^(\\S+)\\s+(.+)$"));
+    // Hexadecimal groups joined by ":" or "-", five or more of them: meant as a MAC address.
+    static const QRegularExpression macAttempt(
+        QStringLiteral("^[0-9A-Fa-f]+([:-][0-9A-Za-z]+){4,}$"));
     common_.clear();
     perCamera_.clear();
     bool commonSeen = false;
@@ -45,6 +48,12 @@ bool PasswordSource::Parse(const QString& text, QString& error) {
             }
             perCamera_.insert(mac, match.captured(2));
             continue;
+        }
+        if (match.hasMatch() && macAttempt.match(match.captured(1)).hasMatch()) {
+            error = QStringLiteral("line %1: \"%2\" is not a MAC address (like 00:11:22:33:44:55)")
+                        .arg(number)
+                        .arg(match.captured(1));
+            return false;
         }
         // A password of its own, blanks included.
         if (commonSeen) {

@@ -12,7 +12,7 @@
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/MacAddress.h"
+#include "discovery/MacAddress.h"
 #include "cli/PasswordSource.h"
 #include "cli/UpgradeFollower.h"
 #include "cli/UpgradeOutcome.h"

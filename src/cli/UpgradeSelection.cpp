@@ -1,6 +1,6 @@
 #include "cli/UpgradeSelection.h"
 
-#include "cli/MacAddress.h"
+#include "discovery/MacAddress.h"
 #include "cli/PasswordSource.h"
 
 UpgradeChoice ChooseCameras(const std::vector<CameraRow>& found, const QStringList& macs,

@@ -19,7 +19,8 @@ const QString HELP = QStringLiteral(
     "Commands:\n"
     "  library   The local firmware library: status, records, tick, untick, download.\n"
     "  scan      Search the network for cameras.\n"
-    "  upgrade   Upgrade cameras.\n\n"
+    "  upgrade   Upgrade cameras.\n"
+    "  cameras   What the tool keeps about cameras: trust a camera's new certificate.\n\n"
     "'COMMAND --help' tells more about a command. Results go to stdout, progress and messages "
     "to stderr. Exit status: 0 success, 1 something did not succeed, 2 bad input (nothing was "
     "changed), 130 interrupted.");
@@ -29,7 +30,7 @@ int Run(const QStringList& arguments) {
     command.StopAtFirstPositional();
     command.Parser().addVersionOption();
     command.Parser().addPositionalArgument(QStringLiteral("command"),
-                                           QStringLiteral("library, scan or upgrade."),
+                                           QStringLiteral("library, scan, upgrade or cameras."),
                                            QStringLiteral("COMMAND [OPTIONS]"));
     if (auto status = command.Parse(arguments)) return *status;
     if (command.Parser().isSet(QStringLiteral("version"))) {
@@ -47,6 +48,7 @@ int Run(const QStringList& arguments) {
     if (name == QLatin1String("library")) return RunLibraryCommand(rest, globals);
     if (name == QLatin1String("scan")) return RunScanCommand(rest, globals);
     if (name == QLatin1String("upgrade")) return RunUpgradeCommand(rest, globals);
+    if (name == QLatin1String("cameras")) return RunCamerasCommand(rest, globals);
     return command.UsageError(QStringLiteral("unknown command \"%1\"").arg(name));
 }
 

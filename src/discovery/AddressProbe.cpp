@@ -3,9 +3,7 @@
 #include "discovery/CQVUPnPSearch.h"
 #include "discovery/CameraAddress.h"
 #include "discovery/CameraRecord.h"
-#include "discovery/DefaultLogin.h"
 #include "discovery/SsdpWire.h"
-#include "net/CameraRequests.h"
 #include "net/HttpRequests.h"
 #include "net/ResultCodes.h"
 
@@ -14,9 +12,9 @@ int FetchDescription(const QString& url, QString& text) {
 }
 
 AddressProbeOutcome ProbeCameraAddress(const DescriptionFetch& fetchDescription,
-                                       CameraRequests& requests, const CameraAddress& address,
-                                       const CameraCredentials& defaults,
+                                       const CameraAddress& address,
                                        const std::function<bool(const QString&)>& isMaker,
+                                       const std::function<void(CameraRecord&)>& logIn,
                                        CameraRecord& record) {
     const QString url = QStringLiteral("%1://%2:%3%4")
                             .arg(address.https ? QStringLiteral("https") : QStringLiteral("http"),
@@ -38,6 +36,6 @@ AddressProbeOutcome ProbeCameraAddress(const DescriptionFetch& fetchDescription,
     record.useHttps = address.https;
     record.httpPort = address.https ? 80 : address.Port();
     record.httpsPort = address.https ? address.Port() : 443;
-    LogInWithDefaults(requests, record, defaults);
+    logIn(record);
     return AddressProbeOutcome::Camera;
 }

@@ -3,9 +3,7 @@
 #include <QString>
 #include <functional>
 
-class CameraRequests;
 struct CameraAddress;
-struct CameraCredentials;
 struct CameraRecord;
 
 // Where the maker's cameras serve their UPnP device description.
@@ -24,11 +22,12 @@ int FetchDescription(const QString& url, QString& text);
 
 // Identifies the camera at `address` as the UPnP search identifies the cameras it finds: the
 // device description through `fetchDescription`, the maker filter `isMaker` on its
-// manufacturer, then the login with `defaults` through `requests`. Only the description request goes to a device that does not
-// describe itself as one of the maker's cameras. The record's host, scheme and port are the
+// manufacturer, then `logIn` on the record (which then holds the MAC address). Only the
+// description request goes to a device that does not describe itself as one of the maker's
+// cameras. The record's host, scheme and port are the
 // address's: that is where the camera answered, whatever its description says.
 AddressProbeOutcome ProbeCameraAddress(const DescriptionFetch& fetchDescription,
-                                       CameraRequests& requests, const CameraAddress& address,
-                                       const CameraCredentials& defaults,
+                                       const CameraAddress& address,
                                        const std::function<bool(const QString&)>& isMaker,
+                                       const std::function<void(CameraRecord&)>& logIn,
                                        CameraRecord& record);

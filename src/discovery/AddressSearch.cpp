@@ -6,7 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "discovery/BudgetedCameraRequests.h"
 #include "discovery/CameraRecord.h"
+#include "discovery/DefaultLogin.h"
+#include "net/CertificatePinning.h"
 #include "net/HttpTransport.h"
 
 AddressSearch::AddressSearch(IClock& clock) : CSearch(QStringLiteral("Address"), clock) {}
@@ -96,9 +99,19 @@ int AddressSearch::RunProbes(const QList<CameraAddress>& addresses, const QStrin
 
 void AddressSearch::Probe(const CameraAddress& address, const QString& expectedKey) {
     CameraRecord record;
+    const auto logIn = [this](CameraRecord& found) {
+        // The polls during reboot waits only count sightings.
+        if (!MayLogIn(found.macAddress)) {
+            found.sightingOnly = true;
+            return;
+        }
+        BudgetedCameraRequests requests(Requests(), Budget(), found.macAddress);
+        const CertificatePinScope pinScope(Pins(), found.macAddress);
+        LogInWithDefaults(requests, found, DefaultCredentials());
+    };
     const AddressProbeOutcome outcome = ProbeCameraAddress(
-        FetchDescription, Requests(), address, DefaultCredentials(),
-        [this](const QString& manufacturer) { return MatchesFilter(manufacturer); }, record);
+        FetchDescription, address,
+        [this](const QString& manufacturer) { return MatchesFilter(manufacturer); }, logIn, record);
     if (StopRequested() && outcome != AddressProbeOutcome::Camera) return;
     {
         std::lock_guard guard(lock_);

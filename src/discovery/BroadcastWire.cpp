@@ -5,6 +5,7 @@
 #include "discovery/Base64.h"
 #include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
+#include "discovery/MacAddress.h"
 #include "platform/DecimalText.h"
 
 namespace BroadcastWire {
@@ -90,7 +91,7 @@ bool IsPortNumber(const QString& text) {
     return value >= 0 && value <= 65535;
 }
 
-bool LooksLikeMac(const QString& text) { return text.count(u':') >= 5; }
+bool LooksLikeMac(const QString& text) { return !NormalizeMac(text).isEmpty(); }
 
 bool ParseFields(const QString& reply, Fields& fields) {
     fields = Fields{};
@@ -127,7 +128,9 @@ Verdict BuildRecord(const QString& reply, CameraRecord& record) {
         record.announcedModel = model;
     }
     record.model = model;
-    record.macAddress = QString::fromUtf8(fields.value[8]);
+    // The camera's key: without one it cannot be told apart from an impostor.
+    record.macAddress = NormalizeMac(QString::fromUtf8(fields.value[8]));
+    if (record.macAddress.isEmpty()) valid = false;
     if (fields.value[3].isEmpty()) {
         valid = false;
     } else {

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "discovery/BroadcastWire.h"
+#include "discovery/BudgetedCameraRequests.h"
 #include "discovery/CameraModels.h"
 #include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
+#include "net/CertificatePinning.h"
 
 CQVBroadcastSearch::CQVBroadcastSearch(IClock& clock)
     : CBroadcastSearch(QStringLiteral("Broadcast"), clock) {}
@@ -42,11 +44,16 @@ HandlerOutcome CQVBroadcastSearch::HandleReplyText(const QString& text, uint32_t
         return HandlerOutcome::Dropped;
     return HandleOnce(built.host, built.macAddress, runEnded, [&](CameraRecord& record) {
         record = built;
-        if (IsSpeedDome(record.announcedModel)) {
+        // The rechecks during reboot waits only count sightings.
+        if (!MayLogIn(record.macAddress)) {
+            record.sightingOnly = true;
+        } else if (IsSpeedDome(record.announcedModel)) {
             const CameraCredentials defaults = DefaultCredentials();
             record.userName = defaults.userName;
             record.password = defaults.password;
-            QueryFirmwareProperties(Requests(), record, defaults.userName, defaults.password);
+            BudgetedCameraRequests requests(Requests(), Budget(), record.macAddress);
+            const CertificatePinScope pinScope(Pins(), record.macAddress);
+            QueryFirmwareProperties(requests, record, defaults.userName, defaults.password);
         }
         return HandlerOutcome::Reported;
     });

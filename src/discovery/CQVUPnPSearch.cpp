@@ -3,10 +3,14 @@
 #include <QUrl>
 #include <cstring>
 
-#include "discovery/DefaultLogin.h"
+#include "discovery/BudgetedCameraRequests.h"
+#include "discovery/CameraModels.h"
+#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
 #include "discovery/SsdpWire.h"
+#include "net/CertificatePinning.h"
 #include "net/HttpRequests.h"
+#include "net/ResultCodes.h"
 
 CQVUPnPSearch::CQVUPnPSearch(IClock& clock)
     : CMulticastSearch(QStringLiteral("UPnP"), clock),
@@ -67,6 +71,28 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
         !MatchesFilter(record.manufacturer) || record.host != sourceText)
         return HandlerOutcome::Dropped;
 
-    LogInWithDefaults(Requests(), record, DefaultCredentials());
+    // The rechecks during reboot waits only count sightings.
+    if (!MayLogIn(record.macAddress)) {
+        record.sightingOnly = true;
+        return HandlerOutcome::Reported;
+    }
+    const CameraCredentials defaults = DefaultCredentials();
+    BudgetedCameraRequests requests(Requests(), Budget(), record.macAddress);
+    const CertificatePinScope pinScope(Pins(), record.macAddress);
+    record.userName = defaults.userName;
+    if (IsSpeedDome(record.announcedModel)) {
+        record.password = defaults.password;
+        QueryFirmwareProperties(requests, record, defaults.userName, defaults.password);
+    } else if (CheckLogin(requests, record, defaults.userName, defaults.password) == HTTP_OK) {
+        // Only with an account the camera accepted: any other would be one more refused login.
+        QString productName;
+        QueryProductName(requests, record, productName);
+        if (IsFamilyWithSystemGT(record.announcedModel)) {
+            record.model = productName;
+        } else if (!productName.isEmpty()) {
+            record.model = productName;
+            record.announcedModel = productName;
+        }
+    }
     return HandlerOutcome::Reported;
 }

@@ -15,9 +15,11 @@
 
 #include "discovery/CameraCredentials.h"
 #include "discovery/CameraRecord.h"
+#include "discovery/LoginBudget.h"
 #include "discovery/ReplyHandlerPool.h"
 
 class CameraRequests;
+class CertificatePinStore;
 class IClock;
 class UdpSocket;
 struct CameraRecord;
@@ -73,6 +75,16 @@ public:
     // The requests the probes of found cameras go through; HTTP until set.
     void SetCameraRequests(CameraRequests& requests);
     CameraRequests& Requests() const;
+    // The refused logins shared with the identification; one of the search's own until set.
+    void SetLoginBudget(LoginBudget& budget);
+    LoginBudget& Budget() const;
+    // Which cameras (by MAC address) the probes may log in to; every camera until set. The
+    // others are reported as sightings only, without any request that carries credentials.
+    void SetLoginScope(std::function<bool(const QString& mac)> scope);
+    bool MayLogIn(const QString& mac) const;
+    // Where the probes hold cameras to the certificate of their first login; none until set.
+    void SetCertificatePins(CertificatePinStore* pins);
+    CertificatePinStore* Pins() const;
     // Up, not loopback, first IPv4 address, not 0.0.0.0, and within the adapter limit.
     QList<LocalAdapter> EnumerateAdapters();
     void SetTiming(const SearchTiming& timing);
@@ -135,6 +147,10 @@ private:
     QStringList adapterLimit_;
     CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
     CameraRequests* requests_;
+    LoginBudget ownBudget_;
+    LoginBudget* loginBudget_ = &ownBudget_;
+    std::function<bool(const QString& mac)> loginScope_;
+    CertificatePinStore* pins_ = nullptr;
     SearchTiming timing_;
 
     std::atomic<bool> stopFlag_{false};

@@ -15,6 +15,7 @@ void CameraList::AddOrUpdate(const QString& key, const CameraRecord& record) {
         const int sightings = stored.sightings;
         const bool cgiReachable = stored.cgiReachable;
         const QString firmwareVersion = stored.firmwareVersion;
+        const CameraRecord before = stored;
         const bool conflict =
             stored.addressConflict || (sightings > 0 && !record.host.isEmpty() &&
                                        !stored.host.isEmpty() && record.host != stored.host);
@@ -23,6 +24,13 @@ void CameraList::AddOrUpdate(const QString& key, const CameraRecord& record) {
         // A report that could not read the version (a dome with a password of its own) does
         // not make a known one unknown.
         if (stored.firmwareVersion.isEmpty()) stored.firmwareVersion = firmwareVersion;
+        // A sighting without a login knows less than the probes did: what they read stays.
+        if (record.sightingOnly) {
+            stored.model = before.model;
+            stored.announcedModel = before.announcedModel;
+            stored.manufacturer = before.manufacturer;
+            stored.sightingOnly = before.sightingOnly;
+        }
         stored.sightings = sightings + 1;
         stored.cgiReachable = cgiReachable;
         if (!userName.isEmpty()) stored.userName = userName;

@@ -24,6 +24,9 @@ struct CameraRecord {
     // Two addresses claimed this MAC address since the camera was last forgotten or the search
     // restarted: one of them is an impostor, so neither gets credentials.
     bool addressConflict = false;
+    // Reported without any login (while other cameras are upgraded): it tells where the camera
+    // is and what its description says, not what the probes would have read.
+    bool sightingOnly = false;
 };
 
 // Scheme word, port and host: every camera URL is built from these three.

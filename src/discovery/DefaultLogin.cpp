@@ -4,6 +4,7 @@
 #include "discovery/CameraModels.h"
 #include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
+#include "net/ResultCodes.h"
 
 void LogInWithDefaults(CameraRequests& requests, CameraRecord& record,
                        const CameraCredentials& defaults) {
@@ -13,7 +14,8 @@ void LogInWithDefaults(CameraRequests& requests, CameraRecord& record,
         QueryFirmwareProperties(requests, record, defaults.userName, defaults.password);
         return;
     }
-    CheckLogin(requests, record, defaults.userName, defaults.password);
+    // Only with an account the camera accepted: any other would be one more refused login.
+    if (CheckLogin(requests, record, defaults.userName, defaults.password) != HTTP_OK) return;
     QString productName;
     QueryProductName(requests, record, productName);
     if (IsFamilyWithSystemGT(record.announcedModel)) {

@@ -7,6 +7,7 @@
 #include "discovery/CameraModels.h"
 #include "discovery/CameraRecord.h"
 #include "discovery/ISearch.h"
+#include "discovery/MacAddress.h"
 
 namespace SsdpWire {
 
@@ -118,10 +119,11 @@ Verdict BuildRecord(const QString& description, CameraRecord& record) {
         record.firmwareVersion = value;
     else
         valid = false;
+    // The camera's key: a UDN that does not end in a MAC address cannot be told apart from an
+    // impostor's.
     if (Element(description, QStringLiteral("UDN"), value))
-        record.macAddress = MacFromUdn(value);
-    else
-        valid = false;
+        record.macAddress = NormalizeMac(MacFromUdn(value));
+    if (record.macAddress.isEmpty()) valid = false;
     QString presentationUrl;
     if (!Element(description, QStringLiteral("presentationURL"), presentationUrl))
         return Verdict::Drop;

@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <chrono>
 
 #include "net/AuthChallenge.h"
+#include "net/CertificatePinning.h"
 #include "net/ConnectionLimiter.h"
 #include "net/DigestAuthorization.h"
 #include "net/HttpRequests.h"
@@ -174,6 +178,48 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
         return CURL_SOCKET_BAD;
     }
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The server certificate of one https exchange under a pin scope, as the handshake saw it.
+struct PinCheck {
+    QByteArray expected;  // the pinned SHA-256; empty: none yet
+    QByteArray seen;
+    bool mismatch = false;
+};
+
+int PinCheckIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Replaces the chain verification of the camera tolerance (which accepts any chain): only the
+// server's own certificate counts, and only when it is not the pinned one does the handshake
+// fail, before the client has sent anything of its request.
+int VerifyPinnedCertificate(int, X509_STORE_CTX* store) {
+    if (X509_STORE_CTX_get_error_depth(store) != 0) return 1;
+    auto* ssl = static_cast<SSL*>(
+        X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* check =
+        ssl ? static_cast<PinCheck*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), PinCheckIndex()))
+            : nullptr;
+    X509* certificate = X509_STORE_CTX_get_current_cert(store);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!check || !certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+        return 0;
+    check->seen = QByteArray(reinterpret_cast<const char*>(digest), length).toHex();
+    if (!check->expected.isEmpty() && check->seen != check->expected) {
+        check->mismatch = true;
+        return 0;
+    }
+    return 1;
+}
+
+CURLcode OnSslContext(CURL*, void* context, void* user) {
+    auto* ssl = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(ssl, PinCheckIndex(), user);
+    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, VerifyPinnedCertificate);
+    return CURLE_OK;
 }
 
 int CodeForCurlError(CURLcode error) {
@@ -410,6 +456,17 @@ int Transfer(const HttpTransportRequest& request, HttpAuthScheme scheme,
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &exchange);
     }
 
+    // Camera certificates cannot be verified, so a camera's is held to the one it first logged in
+    // with (redirects stay on the camera's address, so the check covers every hop).
+    const CertificatePinScope* pinScope = CertificatePinScope::Current();
+    CertificatePinStore* pins = pinScope ? pinScope->Store() : nullptr;
+    PinCheck pinCheck;
+    if (pins && !request.verifyCertificate) {
+        pinCheck.expected = pins->Pinned(pinScope->Key());
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &pinCheck);
+    }
+
     bool inactive = false;
     bool stopped = false;
     const CURLcode result =
@@ -417,12 +474,28 @@ int Transfer(const HttpTransportRequest& request, HttpAuthScheme scheme,
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
 
-    if (exchange.stoppedByReceiver) return HTTP_OK;
+    if (pinCheck.mismatch) {
+        pins->RecordOffered(pinScope->Key(), pinCheck.seen);
+        return CAMERA_CERTIFICATE_CHANGED;
+    }
+    // The first answer to credentials the camera accepted pins what it presented (also an answer
+    // its receiver cut short).
+    const auto pinAfterLogin = [&] {
+        const bool loggedIn = (HasCredentials(request) || !authorization.isEmpty()) &&
+                              exchange.head.status >= 200 && exchange.head.status < 300;
+        if (loggedIn && pinCheck.expected.isEmpty() && !pinCheck.seen.isEmpty())
+            pins->PinFirstUse(pinScope->Key(), pinCheck.seen);
+    };
+    if (exchange.stoppedByReceiver) {
+        pinAfterLogin();
+        return HTTP_OK;
+    }
     if (stopped) return HTTP_STOPPED;
     if (inactive) return HTTP_TIMEOUT;
     if (result != CURLE_OK)
         return exchange.refusedOtherAddress ? HTTP_FAILED : CodeForCurlError(result);
     exchange.DeliverHead();  // an answer without a body
+    pinAfterLogin();
     return HTTP_OK;
 }
 

@@ -31,5 +31,8 @@ constexpr int IDENTIFICATION_FAILED = -15;
 // Identified, but the library holds no image of the camera's model: nothing was compared ("No
 // firmware in the library"). NO_NEWER_FIRMWARE is only for an image that is not newer.
 constexpr int NO_FIRMWARE_IN_LIBRARY = -17;
+// The camera presented another certificate than the one trusted at its first login ("Certificate
+// changed"); no credentials were sent. The user accepts the new one explicitly.
+constexpr int CAMERA_CERTIFICATE_CHANGED = -20;
 constexpr int CONFIG_REJECTED = -407;
 constexpr int NO_NEWER_FIRMWARE = -503;

@@ -26,7 +26,8 @@ int SaveConfiguration(UpgradeTask& task, UpgradeRequests& requests, QString& sav
         CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
         CameraUrl(endpoint, QStringLiteral("/cgi-bin/ConfigFile.cgi?action=get")), savedConfig,
         /*limitWholeRequest=*/false);
-    if (result != HTTP_OK)
+    // Refused credentials are not tried a second time: cameras lock their account.
+    if (result != HTTP_OK && result != HTTP_UNAUTHORIZED)
         result = requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
                                 CameraUrl(endpoint, QStringLiteral("/configfile.dump?action=get")),
                                 savedConfig, /*limitWholeRequest=*/false);
@@ -41,9 +42,12 @@ int EnablePlainHttp(UpgradeTask& task, UpgradeRequests& requests) {
 
     // A failed read leaves the answer empty, which counts as HTTP disabled.
     QString answer;
-    requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
-                   CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi?action=get")), answer,
-                   /*limitWholeRequest=*/false);
+    const int read =
+        requests.Fetch(CAMERA_SETTINGS_TIMEOUT_MS, task.userName, task.password,
+                       CameraUrl(endpoint, QStringLiteral("/cgi-bin/http.cgi?action=get")), answer,
+                       /*limitWholeRequest=*/false);
+    // Refused credentials are not tried a second time: cameras lock their account.
+    if (read == HTTP_UNAUTHORIZED) return read;
     const HttpSettingsAnswer settings = ParseHttpSettingsAnswer(answer);
     if (settings.enabled != QLatin1String("1")) {
         QString postAnswer;
@@ -93,6 +97,7 @@ void StandardUpgradeProcedure(std::shared_ptr<UpgradeTask> taskRef, IClock& cloc
                       PREPARATION_BUDGET + CONFIGURATION_BUDGET);
 
     QString savedConfig;
+    if (steps.EndedByConflict()) return;
     task.result = SaveConfiguration(task, requests, savedConfig);
     if (task.result != HTTP_OK) {
         steps.FailWith(NOTICE_FAILED_BEFORE_UPLOAD);

@@ -1,8 +1,13 @@
 #include "upgrade/UpgradeManager.h"
 
+#include <optional>
+
 #include "camera/CameraView.h"
 #include "camera/UpgradeCameraControl.h"
+#include "discovery/LoginBudget.h"
+#include "net/CertificatePinning.h"
 #include "platform/Trace.h"
+#include "upgrade/BudgetedUpgradeRequests.h"
 #include "upgrade/SpeedDomeUpgradeProcedure.h"
 #include "upgrade/StandardUpgradeProcedure.h"
 #include "upgrade/UpgradeNotice.h"
@@ -91,11 +96,16 @@ bool UpgradeManager::StartProcedure(const TaskRef& task) {
     activeTasks_.append(task);
     IClock& clock = clock_;
     UpgradeRequests& requests = requests_;
-    const bool started = StartUpgradeThread([task, &clock, &requests] {
+    const bool started = StartUpgradeThread([task, &clock, &requests, pins = pins_,
+                                             budget = budget_] {
+        const CertificatePinScope pinScope(pins.get(), task->key);
+        std::optional<BudgetedUpgradeRequests> budgeted;
+        if (budget) budgeted.emplace(requests, *budget, task->key);
+        UpgradeRequests& camera = budgeted ? static_cast<UpgradeRequests&>(*budgeted) : requests;
         if (task->speedDome)
-            SpeedDomeUpgradeProcedure(task, clock, requests);
+            SpeedDomeUpgradeProcedure(task, clock, camera);
         else
-            StandardUpgradeProcedure(task, clock, requests);
+            StandardUpgradeProcedure(task, clock, camera);
     });
     if (started) return true;
 
@@ -171,6 +181,8 @@ void UpgradeManager::ReportCameraBack(const QString& key, const QString& scheme,
 void UpgradeManager::ReportCameraConflict(const QString& key) {
     std::lock_guard guard(lock_);
     for (const TaskRef& task : activeTasks_)
+        if (task->key == key) task->ReportConflict();
+    for (const TaskRef& task : pendingTasks_)
         if (task->key == key) task->ReportConflict();
 }
 

@@ -15,6 +15,8 @@
 #include "platform/WorkerCount.h"
 
 class CCameraView;
+class CertificatePinStore;
+class LoginBudget;
 class UpgradeRequests;
 class IClock;
 class UpgradeCameraControl;
@@ -37,6 +39,12 @@ public:
     void AddCameraControl(UpgradeCameraControl& cameraControl);
     // The account a camera may have fallen back to after new firmware; the factory one until set.
     void SetDefaultCredentials(const CameraCredentials& credentials);
+    // The cameras' pinned certificates, held to by every request of the procedures (detached
+    // ones too, which share it); none until set. Registration at start-up.
+    void SetCertificatePins(std::shared_ptr<CertificatePinStore> pins) { pins_ = std::move(pins); }
+    // The refused logins shared with the searches and the identification: the procedures send
+    // no credential pair a camera refused since it last rebooted. None until set.
+    void SetLoginBudget(std::shared_ptr<LoginBudget> budget) { budget_ = std::move(budget); }
 
     // `targetVersion` is the version of the last image, which the camera must report at the end.
     // Refused (false, with a trace line) while an upgrade of the same key is pending or running,
@@ -51,13 +59,14 @@ public:
     // `firmwareVersion`: what the sighting that brought the camera back reported, if anything.
     void ReportCameraBack(const QString& key, const QString& scheme, const QString& host, int port,
                           const QString& firmwareVersion = QString()) override;
-    // Two addresses claimed the camera's MAC address since it was forgotten: its task stops
-    // waiting and ends with CAMERA_ADDRESS_CONFLICT, sending nothing more to either address.
+    // Two addresses claimed the camera's MAC address: its task ends with CAMERA_ADDRESS_CONFLICT
+    // before its next upload or when its reboot wait ends, sending nothing more to either
+    // address.
     void ReportCameraConflict(const QString& key) override;
     // The firmware version a camera reported after its last image (empty when none was read).
     void RecordVersionAfterUpgrade(const QString& key, const QString& version);
     QString VersionAfterUpgrade(const QString& key);
-    bool IsUpgrading();
+    bool IsUpgrading() override;
     void DetachAll();
 
     // The program must end soon (its session ends): queued cameras are dropped, no new camera is
@@ -88,6 +97,8 @@ private:
 
     IClock& clock_;
     UpgradeRequests& requests_;
+    std::shared_ptr<CertificatePinStore> pins_;
+    std::shared_ptr<LoginBudget> budget_;
     CameraCredentials defaultCredentials_ = FactoryCameraCredentials();
 
     std::recursive_mutex lock_;

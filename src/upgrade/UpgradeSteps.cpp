@@ -8,6 +8,7 @@
 
 #include "camera/VersionCompare.h"
 #include "discovery/CameraProbes.h"
+#include "net/CertificatePinning.h"
 #include "platform/Clock.h"
 #include "upgrade/UpgradeManager.h"
 #include "upgrade/UpgradeNotice.h"
@@ -32,6 +33,7 @@ void UpgradeSteps::RandomStartDelay() {
 bool UpgradeSteps::FirstRequest(UpgradeRequests& requests, int timeoutMs,
                                 const QString& pathAndQuery) {
     RandomStartDelay();
+    if (EndedByConflict()) return false;
     QString answer;
     task_.result = requests.Fetch(timeoutMs, task_.userName, task_.password,
                                   CameraUrl(task_.Endpoint(), pathAndQuery), answer,
@@ -93,8 +95,11 @@ bool UpgradeSteps::UploadPhase(const std::function<void()>& worker, int uploadWi
     }
     ProgressNotice(budgetLeft_);
     std::atomic<bool> workerEnded{false};
+    // The upload continues this procedure's requests: the same camera, the same pinned certificate.
+    const CertificatePinScope* pinScope = CertificatePinScope::Current();
     try {
         std::thread upload([&] {
+            const CertificatePinScope inherited(pinScope);
             worker();
             workerEnded = true;
         });
@@ -145,6 +150,7 @@ void UpgradeSteps::RebootWait() {
 
 bool UpgradeSteps::InstallImages(const std::function<void()>& worker, int uploadWindow) {
     while (!task_.imageFiles.isEmpty()) {
+        if (EndedByConflict()) return false;
         if (!UploadPhase(worker, uploadWindow)) return false;
         RestartPhaseClock();
         RebootWait();
@@ -179,6 +185,13 @@ int UpgradeSteps::ConfirmFirmware(UpgradeRequests& requests) {
     if (version.trimmed().isEmpty()) return FIRMWARE_NOT_CONFIRMED;
     if (IsNewerVersion(task_.targetVersion, version, task_.speedDome)) return FIRMWARE_NOT_TAKEN;
     return HTTP_OK;
+}
+
+bool UpgradeSteps::EndedByConflict() {
+    if (!task_.AddressConflict()) return false;
+    task_.result = CAMERA_ADDRESS_CONFLICT;
+    FailWith(NOTICE_FAILED_BEFORE_UPLOAD);
+    return true;
 }
 
 void UpgradeSteps::StopBeforeCriticalStage() {

@@ -48,7 +48,8 @@ public:
     void RebootWait();
     // Installs the queued images one by one: upload phase, reboot wait and settling pause each,
     // until the queue is empty or the camera did not come back; then the several-images pause.
-    // Returns false when an upload failed (the procedure has then sent its final notice).
+    // Returns false when an upload failed or a conflict ended the task before one (the procedure
+    // has then sent its final notice).
     bool InstallImages(const std::function<void()>& worker, int uploadWindow);
 
     // Once the camera is back from its last image: reads the version it reports now (a speed dome
@@ -57,6 +58,10 @@ public:
     // FIRMWARE_NOT_TAKEN (older) or FIRMWARE_NOT_CONFIRMED (no version read).
     int ConfirmFirmware(UpgradeRequests& requests);
 
+    // Before anything more goes to the camera ahead of an upload: when two addresses claimed its
+    // MAC address meanwhile, ends the task with CAMERA_ADDRESS_CONFLICT (notices 1 and 32) and
+    // returns true.
+    bool EndedByConflict();
     // The program is ending: HTTP_STOPPED and the final notice.
     void StopBeforeCriticalStage();
     // Notice `failureCode` followed by the final notice, both with the task's result.

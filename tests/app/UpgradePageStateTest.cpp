@@ -8,6 +8,7 @@
 #include "app/PageLinks.h"
 #include "app/UpgradePageState.h"
 #include "camera/CameraControl.h"
+#include "discovery/CameraCertificates.h"
 #include "discovery/CameraList.h"
 #include "discovery/CameraRecord.h"
 #include "net/ResultCodes.h"
@@ -245,6 +246,7 @@ TEST_F(UpgradePageStateTest, UpgradeNoticesOnTheProgressList) {
         {NOTICE_FINISHED, 0, 100, HTTP_UNAUTHORIZED, "Password error", true},
         {NOTICE_FINISHED, 0, 100, NO_NEWER_FIRMWARE, "已是最新Firmware", true},
         {NOTICE_FINISHED, 0, 100, CAMERA_NOT_BACK, "Upgrade error(-10)", true},
+        {NOTICE_FINISHED, 0, 100, CAMERA_CERTIFICATE_CHANGED, "Certificate changed", true},
     };
     const CameraRecord record = Camera("01", "QC-3120", "10.0.0.5");
     cameras.AddOrUpdate(record.macAddress, record);
@@ -300,6 +302,65 @@ TEST_F(UpgradePageStateTest, HeaderClicksShareOneDirection) {
     EXPECT_EQ(order(), QStringList({"03#1", "02#2", "01#3"}));
     page.SortCameraList(address);
     EXPECT_EQ(order(), QStringList({"01#1", "02#2", "03#3"}));
+}
+
+TEST_F(UpgradePageStateTest, RefusedLoginMakesThePasswordCellEditableAgain) {
+    CameraRecord logged = Camera("01", "QC-3120", "10.0.0.5");
+    logged.userName = "admin";
+    logged.password = "tovqe";
+    logged.cgiReachable = true;  // the search logged in with the default credentials
+    Find(logged);
+    Find(Camera("02", "QC-3120", "10.0.0.6"));
+    const int row = page.FindCameraRow("01");
+    ASSERT_TRUE(page.CameraRows().IsPasswordFixed(row));
+    page.SetCameraPassword(page.FindCameraRow("02"), "typed");
+    for (const char* key : {"01", "02"}) {
+        page.AddUpgradeRow(Stored(key));
+        page.OnUpgradeNotice(key, NOTICE_FINISHED, 0, 100, HTTP_UNAUTHORIZED);
+        EXPECT_EQ(ProgressCell(key, CellKind::UPGRADE_STATUS), "Password error");
+    }
+    // The refused password is gone from the cell, which takes a new one.
+    EXPECT_FALSE(page.CameraRows().IsPasswordFixed(row));
+    EXPECT_EQ(CameraCell("01", CellKind::PASSWORD), "");
+    EXPECT_EQ(page.HandOverCredentials("admin").missingPassword, QStringList({"01"}));
+    page.SetCameraPassword(row, "right");
+    EXPECT_EQ(CameraCell("01", CellKind::PASSWORD), "right");
+    EXPECT_EQ(CameraCell("02", CellKind::PASSWORD), "typed") << "a typed one stays to be edited";
+    EXPECT_TRUE(page.HandOverCredentials("admin").CanStart());
+    EXPECT_EQ(Stored("01").password, "right");
+}
+
+TEST_F(UpgradePageStateTest, DoubleClickOnACameraWithANewCertificateAsksToTrustIt) {
+    CameraCertificates certificates;
+    control.SetCertificates(&certificates);
+    const QString key = "00:1C:27:00:00:AA";
+    const QByteArray pinned(64, 'a');
+    const QByteArray offered(64, 'b');
+    certificates.PinFirstUse(key, pinned);
+    certificates.RecordOffered(key, offered);
+    cameras.AddOrUpdate(key, Camera(key, "QC-3120", "10.0.0.5"));
+    page.AddUpgradeRow(Stored(key));
+    QString url;
+    UpgradePageState::CertificateChange change;
+    EXPECT_EQ(page.OpenProgressRow(0, url, &change),
+              UpgradePageState::RowOpening::STILL_UPGRADING);
+    page.OnUpgradeNotice(key, NOTICE_FINISHED, 0, 100, CAMERA_CERTIFICATE_CHANGED);
+    ASSERT_EQ(page.OpenProgressRow(0, url, &change),
+              UpgradePageState::RowOpening::CERTIFICATE_CHANGED);
+    EXPECT_EQ(change.camera, key);
+    EXPECT_EQ(change.pinned, QString::fromLatin1(pinned));
+    EXPECT_EQ(change.offered, QString::fromLatin1(offered));
+    const QString question = TrustCertificateQuestion(9, change.camera, change.pinned,
+                                                      change.offered);
+    EXPECT_TRUE(question.contains(key) && question.contains(change.pinned) &&
+                question.contains(change.offered))
+        << question.toStdString();
+
+    // Yes: the new certificate is the camera's; the row opens the web page again.
+    EXPECT_TRUE(page.TrustCertificate(change.camera));
+    EXPECT_EQ(certificates.Pinned(key), offered);
+    EXPECT_EQ(page.OpenProgressRow(0, url, &change), UpgradePageState::RowOpening::WEB_PAGE);
+    EXPECT_FALSE(page.TrustCertificate(change.camera)) << "nothing left to trust";
 }
 
 }  // namespace

@@ -447,4 +447,35 @@ TEST_F(CameraControlFixture, MacClaimedFromTwoAddressesGetsNoCredentials) {
     EXPECT_TRUE(control->RecheckCamera("m1"));
 }
 
+TEST_F(CameraControlFixture, MacClaimedWhileTheCameraIsIdentifiedGetsNoUpload) {
+    // Identification reached the camera on its own address; meanwhile a second address claims
+    // its MAC address. The upgrade must not start: not with the record's new address, nor with
+    // the identified one.
+    CameraRecord impostor = Camera("m1", "QC-100", "1.0");
+    impostor.host = QStringLiteral("10.0.0.66");
+    control->SetIdentifier([&](CameraRecord& record, QString& hw, QString& model) {
+        control->OnCameraFound(impostor);
+        hw = QStringLiteral("V1");
+        model = record.announcedModel;
+        return HTTP_OK;
+    });
+    Discover({Camera("m1", "QC-100", "1.2")});
+    control->SetCameraCredentials("m1", "admin", "secret", true);
+    control->StartIdentification();
+    ASSERT_TRUE(WaitForFinalNotice("m1"));
+    EXPECT_EQ(view.Count(QStringLiteral("Notice m1 32 0 100 %1").arg(CAMERA_ADDRESS_CONFLICT)), 1)
+        << view.Lines().join('\n').toStdString();
+    EXPECT_FALSE(upgrades->IsUpgrading());
+    EXPECT_TRUE(camera.Calls().empty()) << "no request of the upgrade reached either address";
+}
+
+TEST_F(CameraControlFixture, RebootedCameraMayBeAskedForItsLoginAgain) {
+    // The budget is the searches' and the identification's: a refusal recorded for a camera is
+    // forgotten when it is forgotten for its reboot.
+    control->Budget().RecordRefused("m1", "admin", "tovqe");
+    EXPECT_FALSE(control->Budget().MayTry("m1", "admin", "tovqe"));
+    control->RemoveCamera("m1");
+    EXPECT_TRUE(control->Budget().MayTry("m1", "admin", "tovqe"));
+}
+
 }  // namespace

@@ -225,6 +225,149 @@ TEST_F(CliFleetTest, MacClaimedFromTwoAddressesIsListedAsAConflict) {
             << index;
 }
 
+TEST_F(CliFleetTest, WrongPasswordIsTriedOnceWhileOtherCamerasReboot) {
+    // Camera 1 has a password of its own (Digest, as the lockout report had it) and is given a
+    // wrong one; cameras 2 to 5 upgrade meanwhile, each reboot taking 4 s (80 scaled seconds;
+    // 2.5 s for the 74xR family, whose last wait is the shorter one), so that the searches that
+    // look for them run again and again.
+    const QJsonArray slowReboot{"reboot=4000"};
+    StartFleet({Plain(1, {{"password", OTHER_PASSWORD}, {"auth", "digest"}}),
+                Plain(2, {{"faults", slowReboot}}), Plain(3, {{"faults", slowReboot}}),
+                Camera(4, {{"modelName", "Quorvane-74xR"},
+                           {"productName", "KX-740R"},
+                           {"hardwareVersion", "V2"},
+                           {"firmwareVersion", "2.5.0"},
+                           {"faults", QJsonArray{"reboot=2500"}}}),
+                Plain(5, {{"faults", slowReboot}})});
+    TempDir dir;
+    const QString passwords = dir.File(QStringLiteral("passwords"));
+    QFile file(passwords);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((Mac(1) + u' ' + CANARY + u'\n').toUtf8());
+    file.close();
+    const CliResult upgrade =
+        Run({"upgrade", "--all", "--password-file", passwords, "--json"});
+    EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+    const auto cameras = ByMac(ParseObject(upgrade.out).value("cameras").toArray());
+    ASSERT_EQ(cameras.size(), 5u) << Describe(upgrade);
+    EXPECT_EQ(cameras.at(Mac(1)).value("result").toInt(), -301);
+    EXPECT_EQ(cameras.at(Mac(1)).value("status").toString(), QStringLiteral("Password error"));
+    for (int index = 2; index <= 5; ++index)
+        EXPECT_EQ(cameras.at(Mac(index)).value("result").toInt(), 0)
+            << index << " " << QJsonDocument(CameraState(index)).toJson().toStdString()
+            << Describe(upgrade);
+
+    // Nine reboots, six of 80 scaled seconds and three of 50: over 10 scaled minutes of reboot
+    // waits.
+    int reboots = 0;
+    for (int index = 2; index <= 5; ++index) reboots += CameraState(index).value("reboots").toInt();
+    EXPECT_GE(reboots, 9);
+    // The default probe of the search and the wrong password, once each; nothing uploaded.
+    const QJsonObject state = CameraState(1);
+    RecordProperty("refusedLogins", state.value("refusedLogins").toInt());
+    RecordProperty("reboots", reboots);
+    EXPECT_GE(state.value("refusedLogins").toInt(), 1);
+    EXPECT_LE(state.value("refusedLogins").toInt(), 2);
+    EXPECT_EQ(state.value("images").toInt(), 0);
+    EXPECT_EQ(state.value("imageBytesReceived").toInt(), 0);
+}
+
+// A device on a second address announces camera 1's MAC address in another spelling. Camera 1
+// answers SSDP (its UDN holds the MAC address in capitals); the impostor answers SSDP with a UDN
+// in lower case, or the broadcast search, whose answer carries the MAC address as text.
+TEST_F(CliFleetTest, MacInAnotherSpellingFromASecondAddressIsAConflict) {
+    struct Case {
+        const char* name;
+        QJsonObject impostor;
+    };
+    const QJsonObject dome{{"modelName", "EQN-280R"}, {"answers", QJsonArray{"broadcast"}}};
+    const auto broadcastDome = [&](const char* mac) {
+        QJsonObject fields = dome;
+        fields.insert("mac", mac);
+        return fields;
+    };
+    const Case cases[] = {
+        {"UDN in lower case", {{"udn", "uuid:camsim-0000-001c270000aa"}}},
+        {"lower case", broadcastDome("00:1c:27:00:00:aa")},
+        {"dashes", broadcastDome("00-1c-27-00-00-aa")},
+        {"no separators", broadcastDome("001c270000aa")},
+    };
+    const QString mac = QStringLiteral("00:1C:27:00:00:AA");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camsim_.Stop();
+        QJsonObject camera = Plain(1, {{"password", CANARY}});
+        camera.insert("mac", mac);
+        // A dome keeps its model; the MAC address it claims replaces the harness's.
+        const bool dome = c.impostor.contains("mac");
+        QJsonObject impostor = dome ? Camera(2, c.impostor) : Plain(2, c.impostor);
+        if (dome) impostor.insert("mac", c.impostor.value("mac"));
+        StartFleet({camera, impostor});
+
+        // Several rounds of searching (60 scaled seconds), so that a late broadcast answer is
+        // not missed.
+        const CliResult scan = Run({"scan", "--seconds", "60", "--json"});
+        ASSERT_EQ(scan.exitCode, 0) << Describe(scan);
+        const QJsonArray listed = ParseObject(scan.out).value("cameras").toArray();
+        ASSERT_EQ(listed.size(), 1) << Describe(scan);
+        EXPECT_EQ(listed[0].toObject().value("mac").toString(), mac);
+        EXPECT_EQ(listed[0].toObject().value("error").toString(),
+                  QStringLiteral("Address conflict"));
+
+        const CliResult upgrade =
+            Run({"upgrade", "--mac", "00:1c:27:00:00:aa", "--seconds", "60", "--json"},
+                {{"FWUP_PASSWORD", CANARY}});
+        EXPECT_EQ(upgrade.exitCode, 1) << Describe(upgrade);
+        const QJsonObject outcome =
+            ParseObject(upgrade.out).value("cameras").toArray().first().toObject();
+        EXPECT_EQ(outcome.value("result").toInt(), -14) << Describe(upgrade);
+        for (int index : {1, 2}) {
+            const QJsonObject state =
+                FetchCamsimUpgradeState(env_.camAddresses.value(index - 1), 80, 3000);
+            EXPECT_FALSE(state.value("passwordsReceived").toArray().contains(CANARY)) << index;
+            EXPECT_EQ(state.value("images").toInt(), 0) << index;
+        }
+    }
+}
+
+TEST_F(CliFleetTest, CameraCertificateIsPinnedAtItsFirstLoginAndAChangeMustBeTrusted) {
+    const int index = 10;
+    const QJsonArray fleet{Plain(index, {{"scheme", "https"}})};
+    StartFleet(fleet);
+    const CliResult scan = Run({"scan", "--json"});
+    ASSERT_EQ(scan.exitCode, 0) << Describe(scan);
+    const QByteArray pins =
+        ReadAll(QDir(shared_->storage.Path()).filePath(QStringLiteral("camera-certificates")));
+    EXPECT_TRUE(pins.contains(Mac(index).toUpper().toLatin1() + ' ')) << pins.toStdString();
+    EXPECT_EQ(QFile::permissions(
+                  QDir(shared_->storage.Path()).filePath(QStringLiteral("camera-certificates"))) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+
+    // Restarted, the simulator serves a certificate made anew: nothing with credentials reaches
+    // the camera, and it ends with the new result.
+    camsim_.Stop();
+    StartFleet(fleet);
+    const CliResult refused = Run({"upgrade", "--mac", Mac(index), "--json"},
+                                  {{"FWUP_PASSWORD", CANARY}});
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    const QJsonObject outcome =
+        ParseObject(refused.out).value("cameras").toArray().first().toObject();
+    EXPECT_EQ(outcome.value("result").toInt(), -20) << Describe(refused);
+    EXPECT_EQ(outcome.value("status").toString(), QStringLiteral("Certificate changed"));
+    EXPECT_EQ(CameraState(index).value("credentialRequests").toInt(), 0);
+    EXPECT_EQ(CameraState(index).value("images").toInt(), 0);
+
+    // Accepted by the user, the camera is upgraded with it.
+    const CliResult unknown = Run({"cameras", "trust", "02:77:10:00:00:77"});
+    EXPECT_EQ(unknown.exitCode, 1) << Describe(unknown);
+    const CliResult trust = Run({"cameras", "trust", Mac(index).toLower()});
+    ASSERT_EQ(trust.exitCode, 0) << Describe(trust);
+    const CliResult upgrade = Run({"upgrade", "--mac", Mac(index), "--json"});
+    EXPECT_EQ(upgrade.exitCode, 0) << Describe(upgrade);
+    EXPECT_EQ(CameraState(index).value("firmwareVersion").toString(), QStringLiteral("2.0.0"));
+}
+
 TEST_F(CliFleetTest, CtrlCStopsOnlyTheCamerasThatHaveNotStarted) {
     // Camera 8 uploads slowly; camera 9 is still being identified when Ctrl-C comes.
     StartFleet({Plain(8, {{"faults", QJsonArray{"slow-upload=3000"}}}),

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <thread>
 
-#include "cli/MacAddress.h"
+#include "discovery/MacAddress.h"
 #include "cli/MainQueue.h"
 #include "cli/PasswordSource.h"
 #include "cli/ProgressBoard.h"
@@ -21,16 +21,18 @@
 namespace {
 
 TEST(MacAddressTest, AcceptedAndRefusedForms) {
-    const QString digits = QStringLiteral("0011223344AB");
-    for (const char* text :
-         {"00:11:22:33:44:ab", "00-11-22-33-44-AB", "0011223344ab", " 00:11:22:33:44:AB "})
-        EXPECT_EQ(NormalizeMac(QLatin1String(text)), digits) << text;
+    const QString normalized = QStringLiteral("00:11:22:33:44:AB");
+    for (const char* text : {"00:11:22:33:44:ab", "00-11-22-33-44-AB", "0011223344ab",
+                             " 00:11:22:33:44:AB ", "00:11:22:33:44:AB"})
+        EXPECT_EQ(NormalizeMac(QLatin1String(text)), normalized) << text;
     for (const char* text : {"00:11:22:33:44", "00:11:22:33:44:55:66", "00:11:22-33:44:55",
-                             "0g:11:22:33:44:55", "", "00::11:22:33:44:55", "001122334ab"})
+                             "0g:11:22:33:44:55", "", "00::11:22:33:44:55", "001122334ab",
+                             "0:11:22:33:44:55:6", "00.11.22.33.44.55"})
         EXPECT_TRUE(NormalizeMac(QLatin1String(text)).isEmpty()) << text;
-    EXPECT_TRUE(SameMac(QStringLiteral("00:11:22:33:44:ab"), digits));
-    EXPECT_FALSE(SameMac(QStringLiteral("00:11:22:33:44:ac"), digits));
-    EXPECT_FALSE(SameMac(QStringLiteral("anything"), QString()));
+    EXPECT_FALSE(SameMac(QStringLiteral("00:11:22:33:44:ab"), QStringLiteral("001122-33-44-AB")));
+    EXPECT_TRUE(SameMac(QStringLiteral("00:11:22:33:44:ab"), QStringLiteral("00-11-22-33-44-AB")));
+    EXPECT_FALSE(SameMac(QStringLiteral("00:11:22:33:44:ac"), normalized));
+    EXPECT_FALSE(SameMac(QStringLiteral("anything"), QStringLiteral("anything")));
 }
 
 TEST(PasswordSourceTest, FileForms) {
@@ -52,6 +54,10 @@ TEST(PasswordSourceTest, FileForms) {
         {"00:11:22:33:44:55 a\n00:11:22:33:44:55 b\n", false, "", ""},
         {"\n\n", false, "", ""},
         {"00:11:22:33:44:55\n", true, "00:11:22:33:44:55", "00:11:22:33:44:55"},
+        // A mistyped address must not become everybody's password.
+        {"00:11:22:33:44 first\n", false, "", ""},
+        {"00-11-22-33-44-5g first\nrest\n", false, "", ""},
+        {"00:11:22:33:44:55 first\nab-cd rest\n", true, "first", "ab-cd rest"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -89,7 +95,7 @@ TEST(UpgradeSelectionTest, ChosenCamerasAndTheirPasswords) {
                                          false);
     ASSERT_EQ(choice.selected.size(), 2u);
     ASSERT_EQ(choice.others.size(), 1u);
-    EXPECT_EQ(choice.notFound, QStringList{QStringLiteral("001122334409")});
+    EXPECT_EQ(choice.notFound, QStringList{QStringLiteral("00:11:22:33:44:09")});
 
     PasswordSource none;
     EXPECT_EQ(AssignPasswords(choice.selected, none, QStringLiteral("operator")),

@@ -91,7 +91,10 @@ TEST(BroadcastWire, FieldChecks) {
         {"70000", false, false, false},
         {"00:11:22:33:44:55", false, true, true},
         {"00:11:22:33:44", false, true, false},
-        {":::::", false, true, true},
+        {":::::", false, true, false},
+        {"00-11-22-33-44-aa", false, true, true},
+        {"0011223344aa", false, false, true},
+        {"00:11:22:33:44:5g", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,6 +165,8 @@ TEST(BroadcastWire, RepliesThatAreNeverReported) {
         "VidaDoruz,01,EQN-280R,EQN-280R,Dome,10.0.0.5,80",  // field 1 is the dome
         "VidaDoruz,01,eqn-280r nvr,SD,Dome,10.0.0.5,80",    // "nvr" in lower case
         "VidaDoruz,01,EQN-280R,SD,Dome,,80",                // empty address
+        "VidaDoruz,01,EQN-280R,SD,Dome,10.0.0.5,80",        // no MAC address: no key
+        "VidaDoruz,01,EQN-280R,SD,Dome,10.0.0.5,80,1.1.1.1,x,y,::::::",  // nor is this one
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
@@ -171,7 +176,10 @@ TEST(BroadcastWire, RepliesThatAreNeverReported) {
     // Not a speed dome: the record passes the protocol checks but carries no maker name, so the
     // maker filter drops it.
     CameraRecord other;
-    EXPECT_EQ(BuildRecord("VidaDoruz,01,QC-3120,SD,Cam,10.0.0.5,80", other), Verdict::Candidate);
+    EXPECT_EQ(BuildRecord("VidaDoruz,01,QC-3120,SD,Cam,10.0.0.5,80,1.1.1.1,x,y,00-11-22-33-44-5a",
+                          other),
+              Verdict::Candidate);
+    EXPECT_EQ(other.macAddress, QStringLiteral("00:11:22:33:44:5A"));
     EXPECT_TRUE(other.manufacturer.isEmpty());
     EXPECT_EQ(other.model, QStringLiteral("QC-3120"));
 }
@@ -179,7 +187,8 @@ TEST(BroadcastWire, RepliesThatAreNeverReported) {
 TEST(BroadcastWire, LongItemsAreCutToTheirFieldWidth) {
     const QString longName = QString(40, QChar(0xE9));  // 80 UTF-8 bytes
     const QString reply = QStringLiteral("VidaDoruz,01,EQN-280R,SD,") + longName +
-                          QStringLiteral(",10.0.0.5,80,1.1.1.1,a,b,") + QString(40, u':');
+                          QStringLiteral(",10.0.0.5,80,1.1.1.1,a,b,") + QString(30, u' ') +
+                          QStringLiteral("00:11:22:33:44:55");
     Fields fields;
     ASSERT_TRUE(ParseFields(reply, fields));
     EXPECT_EQ(fields.value[2].size(), 30);  // 31 bytes allowed, cut at a character boundary

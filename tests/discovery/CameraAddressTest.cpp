@@ -4,6 +4,7 @@
 #include "discovery/CameraAddress.h"
 #include "discovery/CameraCredentials.h"
 #include "discovery/CameraRecord.h"
+#include "discovery/DefaultLogin.h"
 #include "net/CameraRequests.h"
 #include "net/ResultCodes.h"
 
@@ -90,7 +91,7 @@ TEST(CameraAddress, SingleAddressesReadBackTheirText) {
 }
 
 // Answers the description request with `description` (or `descriptionResult`) and every CGI with
-// 200; records the URLs asked.
+// 200 (the login with `loginResult`); records the URLs asked.
 class ScriptedCamera : public CameraRequests {
 public:
     int FetchDescription(const QString& url, QString& answer) {
@@ -100,7 +101,8 @@ public:
     }
     int Fetch(int, const QString&, const QString&, const QString& url, QString&, bool) override {
         urls.append(url);
-        return HTTP_OK;
+        return url.endsWith(QLatin1String("/cgi-bin/system.cgi?action=get")) ? loginResult
+                                                                              : HTTP_OK;
     }
     int PostForm(const QString&, const QString&, const QString& url, const QString& form, int,
                  QString& answer, bool) override {
@@ -110,6 +112,7 @@ public:
     }
     QString description;
     int descriptionResult = HTTP_OK;
+    int loginResult = HTTP_OK;  // of the default account's login
     QStringList urls;
 };
 
@@ -127,9 +130,11 @@ AddressProbeOutcome Probe(ScriptedCamera& camera, const QString& text, CameraRec
     EXPECT_EQ(ParseCameraAddress(text, address), AddressError::None);
     return ProbeCameraAddress(
         [&camera](const QString& url, QString& text) { return camera.FetchDescription(url, text); },
-        camera, address, FactoryCameraCredentials(),
-                              [](const QString& m) { return m == QLatin1String("Quorvane"); },
-                              record);
+        address, [](const QString& m) { return m == QLatin1String("Quorvane"); },
+        [&camera](CameraRecord& found) {
+            LogInWithDefaults(camera, found, FactoryCameraCredentials());
+        },
+        record);
 }
 
 TEST(AddressProbe, CameraOfTheMakerIsIdentifiedWhereItAnswered) {
@@ -175,6 +180,20 @@ TEST(AddressProbe, NothingButTheDescriptionGoesToOtherDevices) {
         EXPECT_EQ(device.urls,
                   QStringList{QStringLiteral("GET http://10.0.1.6:80/description.xml")});
     }
+}
+
+TEST(AddressProbe, RefusedDefaultLoginIsFollowedByNothingElse) {
+    ScriptedCamera camera;
+    camera.description = Description("Quorvane");
+    camera.loginResult = HTTP_UNAUTHORIZED;
+    CameraRecord record;
+    ASSERT_EQ(Probe(camera, "10.0.1.7", record), AddressProbeOutcome::Camera);
+    // Any further request would risk one more refused login counted against the camera.
+    EXPECT_EQ(camera.urls,
+              (QStringList{QStringLiteral("GET http://10.0.1.7:80/description.xml"),
+                           QStringLiteral("http://10.0.1.7:80/cgi-bin/system.cgi?action=get")}));
+    EXPECT_EQ(record.macAddress, QStringLiteral("02:77:10:00:01:01"));
+    EXPECT_EQ(record.announcedModel, QStringLiteral("QC-3120"));
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ TEST(CameraList, RemoveCameraForgetsTheSightingsButKeepsTheRecord) {
     EXPECT_EQ(stored.password, QStringLiteral("secret"));
 }
 
-TEST(CameraList, KeysDifferingInLetterCaseAreTwoCameras) {
+// The list compares keys exactly; discovery gives it normalised MAC addresses only (MacAddress.h).
+TEST(CameraList, KeysAreComparedExactly) {
     CameraList list;
     list.AddOrUpdate("0a:1b:2c:3d:4e:5f", Report("0a:1b:2c:3d:4e:5f"));
     list.AddOrUpdate("0A:1B:2C:3D:4E:5F", Report("0A:1B:2C:3D:4E:5F"));
@@ -190,6 +191,35 @@ TEST(CameraList, KeysDifferingInLetterCaseAreTwoCameras) {
     CameraRecord stored;
     ASSERT_TRUE(list.FindCamera("0a:1b:2c:3d:4e:5f", &stored));
     EXPECT_EQ(stored.sightings, 1);
+}
+
+TEST(CameraList, SightingWithoutLoginKeepsWhatTheProbesRead) {
+    CameraList list;
+    CameraRecord probed = Report("aa", "secret");
+    probed.model = QStringLiteral("KX-740R");
+    probed.announcedModel = QStringLiteral("KX-740R");
+    probed.manufacturer = QStringLiteral("Quorvane");
+    probed.firmwareVersion = QStringLiteral("1.0");
+    probed.cgiReachable = true;
+    list.AddOrUpdate("aa", probed);
+
+    CameraRecord sighting = Report("aa", "", "10.0.0.2");
+    sighting.announcedModel = QStringLiteral("Quorvane-74xR");
+    sighting.firmwareVersion = QStringLiteral("2.0");
+    sighting.sightingOnly = true;
+    list.AddOrUpdate("aa", sighting);
+    CameraRecord stored;
+    ASSERT_TRUE(list.FindCamera("aa", &stored));
+    EXPECT_EQ(stored.model, QStringLiteral("KX-740R"));
+    EXPECT_EQ(stored.announcedModel, QStringLiteral("KX-740R"));
+    EXPECT_EQ(stored.manufacturer, QStringLiteral("Quorvane"));
+    EXPECT_EQ(stored.password, QStringLiteral("secret"));
+    EXPECT_TRUE(stored.cgiReachable);
+    EXPECT_FALSE(stored.sightingOnly);
+    // Where it is and what its description says come from the sighting.
+    EXPECT_EQ(stored.host, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(stored.firmwareVersion, QStringLiteral("2.0"));
+    EXPECT_EQ(stored.sightings, 2);
 }
 
 }  // namespace

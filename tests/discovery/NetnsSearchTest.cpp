@@ -78,8 +78,9 @@ QJsonArray MixedFleet(const QStringList& addresses) {
     return fleet;
 }
 
+// The key the tool gives a camera of the fleet, which announces its MAC address in lower case.
 QString Mac(int index) {
-    return QStringLiteral("02:77:00:00:00:%1").arg(index, 2, 16, QChar(u'0'));
+    return QStringLiteral("02:77:00:00:00:%1").arg(index, 2, 16, QChar(u'0')).toUpper();
 }
 
 void StartSearches(CQVBroadcastSearch& broadcast, CQVUPnPSearch& upnp, const QString& adapter) {

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "CamsimProcess.h"
+#include "CamsimState.h"
 #include "SearchWait.h"
 #include "TestListener.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CQVUPnPSearch.h"
+#include "discovery/LoginBudget.h"
 #include "net/HttpRequests.h"
 #include "support/TestHttpServer.h"
 
@@ -149,10 +151,50 @@ TEST_F(ReplyHandlerTest, UpnpIdentifiesTheMakersCamerasAndDropsTheRest) {
     EXPECT_EQ(anonymous.manufacturer, QStringLiteral("Quorvane"));
     EXPECT_EQ(anonymous.name, QStringLiteral("EQN-280R"));
 
-    const CameraRecord secure = listener.Last("02:00:00:00:00:0d");
+    const CameraRecord secure = listener.Last("02:00:00:00:00:0D");
     EXPECT_TRUE(secure.useHttps);
     EXPECT_EQ(secure.httpsPort, camsim_->HttpsPort("02:00:00:00:00:0d"));
     EXPECT_TRUE(secure.cgiReachable);  // self-signed certificate accepted
+}
+
+TEST_F(ReplyHandlerTest, RefusedDefaultLoginIsNotRepeatedAndOutsideTheScopeNothingIsAsked) {
+    const auto state = [](const char* mac) {
+        return FetchCamsimUpgradeState("127.0.0.1", camsim_->HttpPort(mac), 3000);
+    };
+    const auto handleOnce = [](CQVUPnPSearch& search, const char* mac) {
+        search.SetFilter({QStringLiteral("Quorvane")});
+        search.HandleReply(Reply(Location(mac)));
+        return WaitUntil([&] { return HandledReplies(search) == 1; }, 20000);
+    };
+    // Three searches (three runs, as the rechecks make them) share the program's budget: the
+    // camera with a password of its own refuses the default account once, and is still seen.
+    const char* const own = "02:00:00:00:00:04";
+    LoginBudget budget;
+    const int refusedBefore = state(own).value("refusedLogins").toInt();
+    for (int run = 0; run < 3; ++run) {
+        TestListener listener;
+        CQVUPnPSearch search;
+        search.AddListener(&listener);
+        search.SetLoginBudget(budget);
+        ASSERT_TRUE(handleOnce(search, own));
+        EXPECT_EQ(listener.Count(own), 1) << run;
+    }
+    EXPECT_EQ(state(own).value("refusedLogins").toInt() - refusedBefore, 1);
+
+    // Outside the login scope (while other cameras are upgraded): a sighting, nothing asked
+    // with credentials.
+    const char* const plain = "02:00:00:00:00:02";
+    const int credentialsBefore = state(plain).value("credentialRequests").toInt();
+    TestListener listener;
+    CQVUPnPSearch search;
+    search.AddListener(&listener);
+    search.SetLoginScope([](const QString&) { return false; });
+    ASSERT_TRUE(handleOnce(search, plain));
+    const CameraRecord seen = listener.Last("02:00:00:00:00:02");
+    EXPECT_TRUE(seen.sightingOnly);
+    EXPECT_FALSE(seen.cgiReachable);
+    EXPECT_TRUE(seen.password.isEmpty());
+    EXPECT_EQ(state(plain).value("credentialRequests").toInt(), credentialsBefore);
 }
 
 TEST(HostileAnswersTest, RequestsGoOnlyToTheAnsweringAddressAndOncePerRun) {

@@ -112,7 +112,7 @@ TEST(SsdpWire, CameraDescriptionBuildsTheRecord) {
     EXPECT_EQ(record.manufacturer, QStringLiteral("Quorvane"));
     EXPECT_EQ(record.announcedModel, QStringLiteral("QC-3120"));
     EXPECT_EQ(record.firmwareVersion, QStringLiteral("1.2.3"));
-    EXPECT_EQ(record.macAddress, QStringLiteral("0a:1b:2c:3d:4e:5f"));
+    EXPECT_EQ(record.macAddress, QStringLiteral("0A:1B:2C:3D:4E:5F"));
     EXPECT_EQ(record.host, QStringLiteral("10.0.0.5"));
     EXPECT_EQ(record.httpPort, 8080);
 }

@@ -47,6 +47,7 @@
 namespace {
 
 const QString CANARY = QStringLiteral("window-canary-5c1e");  // the password of one camera
+const QString WRONG = QStringLiteral("window-wrong-77e0");    // typed for it first
 constexpr int LONG_WAIT_MS = 120000;
 
 NetnsTestEnv netns;
@@ -225,13 +226,13 @@ private Q_SLOTS:
             QCOMPARE(cameras.IsPasswordFixed(row), e.fixedPassword);
         }
 
-        // The password typed for camera 2, masked; every camera ticked.
+        // A wrong password typed for camera 2, masked; every camera ticked.
         const int yard = cameras.FindRow(CellKind::ADDRESS, Address(2));
         CPromptEdit* password = page.CameraListView()->Editor(yard, CellKind::PASSWORD);
         QVERIFY(password);
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(password, CANARY);
-        QCOMPARE(cameras.CellText(yard, CellKind::PASSWORD), CANARY);
+        QTest::keyClicks(password, WRONG);
+        QCOMPARE(cameras.CellText(yard, CellKind::PASSWORD), WRONG);
         QTest::mouseClick(page.SelectAllButton(), Qt::LeftButton);
         for (int row = 0; row < 4; ++row) QVERIFY(cameras.IsChecked(row));
         Screenshot(*window, QStringLiteral("in-use-cameras-en"));
@@ -297,8 +298,9 @@ private Q_SLOTS:
         QCOMPARE(window->SelectedPage(), MainWindow::UPGRADE);  // locked while the run lasts
         runStillShown();
 
-        // Each row ends in its outcome; the camera that never comes back in error -10.
-        const QString outcomes[] = {"Success", "Success", "Success", "Upgrade error(-10)"};
+        // Each row ends in its outcome; the camera given a wrong password in "Password error",
+        // the camera that never comes back in error -10.
+        const QString outcomes[] = {"Success", "Password error", "Success", "Upgrade error(-10)"};
         QTRY_COMPARE_WITH_TIMEOUT(progress.RowCount(), 4, LONG_WAIT_MS);
         for (int index = 1; index <= 4; ++index) {
             const int row = progress.FindRow(CellKind::ADDRESS, Address(index));
@@ -313,6 +315,47 @@ private Q_SLOTS:
                  QStringLiteral("Upgrade finished: 3 succeeded, 1 failed"));
         QVERIFY(pictured);
         Screenshot(*window, QStringLiteral("in-use-upgraded-en"));
+        // Camera 2 saw the search's default login and the wrong password once each, no more,
+        // though the searches ran again and again while the others rebooted.
+        QJsonObject yardState = FetchCamsimUpgradeState(Address(2), camsim.HttpPort(Mac(2)), 3000);
+        QVERIFY2(yardState.value("refusedLogins").toInt() >= 1 &&
+                     yardState.value("refusedLogins").toInt() <= 2,
+                 qPrintable(QString::number(yardState.value("refusedLogins").toInt())));
+        QCOMPARE(yardState.value("images").toInt(), 0);
+
+        // Back to the list: the right password for camera 2 alone, and a second run.
+        QTest::mouseClick(page.BackButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Busy() && !page.ProgressViewShown(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(cameras.FindRow(CellKind::ADDRESS, Address(2)) >= 0, 30000);
+        QTRY_VERIFY(!window->Busy());
+        const int retry = cameras.FindRow(CellKind::ADDRESS, Address(2));
+        QVERIFY(!cameras.IsPasswordFixed(retry));
+        QTest::mouseClick(page.CancelAllButton(), Qt::LeftButton);
+        ClickCheckBox(*page.CameraListView(), retry);
+        CPromptEdit* retyped = page.CameraListView()->Editor(retry, CellKind::PASSWORD);
+        QVERIFY(retyped);
+        retyped->clear();
+        QTest::keyClicks(retyped, CANARY);
+        QCOMPARE(cameras.CellText(retry, CellKind::PASSWORD), CANARY);
+        QVERIFY(cameras.IsChecked(retry));
+        for (int row = 0; row < cameras.RowCount(); ++row) QCOMPARE(cameras.IsChecked(row), row == retry);
+        QTRY_VERIFY(page.UpgradeButton()->isEnabled());
+        shown.clear();
+        AnswerNextMessage(QMessageBox::Yes, &shown);
+        QTest::mouseClick(page.UpgradeButton(), Qt::LeftButton);
+        QVERIFY2(page.ProgressViewShown(), qPrintable(shown));
+        const auto yardStatus = [&] {
+            const int row = progress.FindRow(CellKind::ADDRESS, Address(2));
+            return row < 0 ? QString() : progress.CellText(row, CellKind::UPGRADE_STATUS);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(yardStatus(), QStringLiteral("Success"), LONG_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->M().IsUpgrading(), LONG_WAIT_MS);
+        QTRY_VERIFY(page.BackButton()->isEnabled());
+        // Its reboots sent the searches looking for it, which logged in to nothing meanwhile.
+        yardState = FetchCamsimUpgradeState(Address(2), camsim.HttpPort(Mac(2)), 3000);
+        QCOMPARE(yardState.value("reboots").toInt(), 2);
+        QVERIFY2(yardState.value("refusedLogins").toInt() <= 2,
+                 qPrintable(QString::number(yardState.value("refusedLogins").toInt())));
         // The cameras themselves: the new firmware, the 74xR family both images.
         const QString versions[] = {"2.0.0", "2.0.0", "3.1.0", "1.0.0"};
         for (int index = 1; index <= 4; ++index) {

@@ -221,7 +221,19 @@ std::vector<CameraCall> ScriptedCamera::CallsTo(const QString& urlPart) const {
     return matching;
 }
 
+void ScriptedCamera::WhenCalled(const QString& urlPart, std::function<void()> action) {
+    std::lock_guard guard(lock_);
+    actions_.emplace_back(urlPart, std::move(action));
+}
+
 int ScriptedCamera::Answer(const CameraCall& call, QString& answer, const QString& defaultAnswer) {
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& [urlPart, action] : actions_)
+            if (call.url.contains(urlPart)) actions.push_back(action);
+    }
+    for (const auto& action : actions) action();
     std::lock_guard guard(lock_);
     calls_.push_back(call);
     for (Rule& rule : rules_) {

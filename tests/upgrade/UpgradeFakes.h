@@ -138,6 +138,9 @@ public:
     void OnNext(const QString& urlPart, int times, int result, const QString& answer = {});
     void OnCall(CameraCall::Kind kind, const QString& urlPart, int times, int result,
                 const QString& answer = {});
+    // Runs `action` (without the camera's lock) when a call to a matching URL arrives, before it
+    // is answered: something that happens while the camera is being asked.
+    void WhenCalled(const QString& urlPart, std::function<void()> action);
     // Uploads wait (real time, at most 60 s) until Release is called for a URL part they contain.
     void HoldUploads(bool hold);
     void Release(const QString& urlPart);
@@ -174,6 +177,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable released_;
     std::vector<Rule> rules_;
+    std::vector<std::pair<QString, std::function<void()>>> actions_;
     std::vector<CameraCall> calls_;
     QStringList releasedUrls_;
     bool holdUploads_ = false;

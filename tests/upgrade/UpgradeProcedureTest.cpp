@@ -170,6 +170,8 @@ TEST_F(UpgradeProcedureTest, FailuresBeforeTheUpload) {
     } cases[] = {
         {"first check refused", "system.cgi", 1, HTTP_UNAUTHORIZED, 1},
         {"no configuration anywhere", "onfig", 2, HTTP_NOT_FOUND, 3},
+        // Refused credentials are not sent a second time (to the dump): cameras lock accounts.
+        {"configuration refused", "onfig", 1, HTTP_UNAUTHORIZED, 2},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -182,6 +184,37 @@ TEST_F(UpgradeProcedureTest, FailuresBeforeTheUpload) {
             << c.name;
         EXPECT_EQ(log.NoticesWithCode(NOTICE_FAILED_BEFORE_UPLOAD)[0].result, c.code);
         EXPECT_EQ(cam.Calls().size() - callsBefore, static_cast<size_t>(c.expectedCalls)) << c.name;
+    }
+}
+
+TEST_F(UpgradeProcedureTest, ClaimBeforeTheUploadEndsAsAConflictWithNothingMoreSent) {
+    struct Case {
+        const char* name;
+        const char* claimedDuring;  // the call during which a second address claims the camera
+        bool speedDome;
+        size_t calls;
+    } cases[] = {
+        {"standard, during the first check", "system.cgi", false, 1},
+        {"standard, while its configuration is saved", "ConfigFile.cgi", false, 2},
+        {"speed dome, during the announcement", "beforeupgrade.cgi", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Isolated isolated(clock, log, view);
+        log.Clear();
+        isolated.camera.WhenCalled(QString::fromLatin1(c.claimedDuring),
+                                   [&] { isolated.manager.ReportCameraConflict(kKey); });
+        TaskSpec spec;
+        spec.speedDome = c.speedDome;
+        isolated.manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
+                                    QStringLiteral("pw"), false, spec.speedDome, spec.images,
+                                    spec.TargetVersion());
+        EXPECT_EQ(log.WaitForFinished().result, CAMERA_ADDRESS_CONFLICT);
+        EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
+        EXPECT_EQ(isolated.camera.Calls().size(), c.calls);
+        for (const CameraCall& call : isolated.camera.Calls())
+            EXPECT_NE(call.kind, CameraCall::NamedImage);
+        EXPECT_EQ(log.Count(UpgradeEvent::Forget), 0) << "no upload, no reboot";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QByteArray>
 #include <chrono>
 #include <string>
 
@@ -50,17 +51,30 @@ void AnswerByTrickle(httplib::Response& response, int intervalMs) {
         });
 }
 
+void AddCount(CameraState& camera, const std::string& key, uint64_t amount) {
+    camera.SetValue(key, std::to_string(std::stoull(camera.Value(key, "0")) + amount));
+}
+
 // What the camera received, for tests that count what went over the wire: the body bytes per
 // path (by Content-Length: the library has read the whole body before any handler runs, and
-// keeps a multipart body only as parts), and how many requests carried Basic credentials.
+// keeps a multipart body only as parts), and how many requests carried credentials (Basic ones
+// also apart).
 void RecordReceived(CameraState& camera, const httplib::Request& request) {
-    const auto add = [&](const std::string& key, uint64_t amount) {
-        camera.SetValue(key, std::to_string(std::stoull(camera.Value(key, "0")) + amount));
-    };
     const uint64_t bodyBytes = request.get_header_value<uint64_t>("Content-Length");
-    if (bodyBytes > 0) add("received.bytes " + request.path, bodyBytes);
-    if (request.get_header_value("Authorization").compare(0, 6, "Basic ") == 0)
-        add("received.basic", 1);
+    if (bodyBytes > 0) AddCount(camera, "received.bytes " + request.path, bodyBytes);
+    const std::string authorization = request.get_header_value("Authorization");
+    if (!authorization.empty()) AddCount(camera, "received.credentials", 1);
+    if (authorization.compare(0, 6, "Basic ") != 0) return;
+    AddCount(camera, "received.basic", 1);
+    // Which passwords reached the camera (Basic carries them readable): a test can tell that a
+    // password went nowhere it must not.
+    const std::string pair =
+        QByteArray::fromBase64(QByteArray::fromStdString(authorization.substr(6))).toStdString();
+    const size_t colon = pair.find(':');
+    const std::string password = colon == std::string::npos ? std::string() : pair.substr(colon + 1);
+    const std::string seen = camera.Value("received.passwords");
+    if (("\n" + seen).find("\n" + password + "\n") == std::string::npos)
+        camera.SetValue("received.passwords", seen + password + "\n");
 }
 
 }  // namespace
@@ -167,8 +181,12 @@ void CameraHttpServer::Dispatch(const httplib::Request& request, httplib::Respon
     CgiContext context{camera_, simulation_, request, response};
     for (const CgiRegistry::Entry& entry : *entries) {
         if (entry.access == Access::Authenticated &&
-            !auth_.Check(camera_.Config(), request, response))
+            !auth_.Check(camera_.Config(), request, response)) {
+            // A challenge to a request without credentials is no login; an answer refused is
+            // what a camera's lockout counts.
+            if (request.has_header("Authorization")) AddCount(camera_, "refused.logins", 1);
             return;
+        }
         if (entry.handler(context)) return;
     }
     response.status = 404;

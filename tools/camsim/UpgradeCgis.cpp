@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
@@ -225,6 +226,12 @@ bool UpgradeState(CgiContext& context) {
          text("received.bytes /cgi-bin/upgradeFirmware.cgi").toLongLong() +
              text("received.bytes /cgi-bin/admin/firmwareupgrade.cgi").toLongLong()},
         {"basicAuthorizations", Count(camera, "received.basic")},
+        // Requests that carried any credentials, and those whose credentials were refused.
+        {"credentialRequests", Count(camera, "received.credentials")},
+        {"refusedLogins", Count(camera, "refused.logins")},
+        {"passwordsReceived",
+         QJsonArray::fromStringList(
+             text("received.passwords").split(u'\n', Qt::SkipEmptyParts))},
     };
     context.response.status = 200;
     context.response.set_content(QJsonDocument(state).toJson().toStdString(), "application/json");

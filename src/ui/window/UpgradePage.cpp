@@ -169,7 +169,8 @@ void UpgradePage::Upgrade() {
 
 void UpgradePage::OpenProgressRow(int row) {
     QString url;
-    switch (state_.OpenProgressRow(row, url)) {
+    UpgradePageState::CertificateChange change;
+    switch (state_.OpenProgressRow(row, url, &change)) {
         case UpgradePageState::RowOpening::NOTHING:
             return;
         case UpgradePageState::RowOpening::WEB_PAGE:
@@ -183,6 +184,12 @@ void UpgradePage::OpenProgressRow(int row) {
                               false);
             return;
         }
+        case UpgradePageState::RowOpening::CERTIFICATE_CHANGED:
+            if (host_.ShowMessage(TrustCertificateQuestion(host_.LanguageId(), change.camera,
+                                                           change.pinned, change.offered),
+                                  true))
+                state_.TrustCertificate(change.camera);
+            return;
     }
 }
 
