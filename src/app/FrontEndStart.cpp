@@ -1,5 +1,6 @@
 #include "app/FrontEndStart.h"
 
+#include "app/CameraAddressSettings.h"
 #include "app/CameraCredentialStore.h"
 #include "app/FrontEndClock.h"
 #include "app/Settings.h"
@@ -13,6 +14,7 @@ ManagerEnvironment ManagerEnvironmentFromSettings(SettingsStore& settings) {
     environment.firmwareCaBundle = settings.FirmwareCaBundle();
     environment.cameraCredentials = CameraCredentialStore(settings).Configured();
     RegisterTraceSecret(environment.cameraCredentials.password);
+    environment.cameraAddresses = ReadCameraAddresses(settings.Backend());
     environment.clock = &FrontEndClock();
     return environment;
 }

@@ -107,6 +107,7 @@ void Managers::AssembleManagers(CFirmwareView* downloadPage, CCameraView* upgrad
         // Before the page: a camera's record is written before the page shows its end.
         cameraControl_->RegisterView(*history_);
     }
+    if (!env_.cameraAddresses.isEmpty()) cameraControl_->SetCameraAddresses(env_.cameraAddresses);
     if (upgradePage_) cameraControl_->RegisterView(*upgradePage_);
 
     firmwareControl_->StartDiskMonitor();

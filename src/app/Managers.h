@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "discovery/CameraAddress.h"
 #include "discovery/CameraCredentials.h"
 #include "platform/MessagePump.h"
 
@@ -42,6 +43,7 @@ struct ManagerEnvironment {
     CameraCredentials cameraCredentials = FactoryCameraCredentials();
     MessagePumpHook messagePump;  // runs while the exit waits on this thread; empty: sleep
     QString frontEnd;             // named in the upgrade history; default: the window
+    QList<CameraAddress> cameraAddresses;  // cameras named by address, asked at every search
 };
 
 // The six long-lived managers: created and wired in a fixed order, stopped and deleted in a fixed

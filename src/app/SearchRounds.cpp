@@ -16,6 +16,11 @@ CameraControl::SearchFactory SearchRounds::Factory() {
     };
 }
 
+void SearchRounds::Watch(CSearch& search) {
+    std::lock_guard guard(lock_);
+    searches_.push_back(&search);
+}
+
 bool SearchRounds::Idle() const {
     std::lock_guard guard(lock_);
     for (const CSearch* search : searches_) {

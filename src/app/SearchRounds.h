@@ -16,6 +16,8 @@ public:
     explicit SearchRounds(IClock& clock) : clock_(clock) {}
 
     CameraControl::SearchFactory Factory();
+    // Follows a search made elsewhere as well (the camera control's address search).
+    void Watch(CSearch& search);
     // No run going on and every accepted reply handled.
     bool Idle() const;
     // Starts another run of each search that has none (the list of found cameras is kept).

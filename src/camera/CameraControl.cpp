@@ -3,6 +3,7 @@
 #include "camera/CameraView.h"
 #include "camera/UpgradeQueue.h"
 #include "camera/VersionCompare.h"
+#include "discovery/AddressSearch.h"
 #include "discovery/BudgetedCameraRequests.h"
 #include "discovery/CQVBroadcastSearch.h"
 #include "discovery/CameraCertificates.h"
@@ -59,6 +60,10 @@ CameraControl::~CameraControl() {
         (*search)->Stop();
         search->reset();  // waits for the search's worker and handler threads
     }
+    if (addressSearch_) {
+        addressSearch_->Stop();
+        addressSearch_.reset();
+    }
 }
 
 void CameraControl::RegisterView(CCameraView& view) {
@@ -79,14 +84,32 @@ void CameraControl::CreateSearches() {
         if (search) continue;
         search = searchFactory_(upnp);
         search->SetAdapterLimit(searchAdapters_);
-        search->SetDefaultCredentials(defaultCredentials_);
-        search->SetCameraRequests(*requests_);
-        search->SetLoginBudget(*loginBudget_);
-        search->SetCertificatePins(certificates_);
-        search->SetLoginScope([this](const QString&) { return MayLogInDuringSearch(); });
-        search->AddListener(this);
-        search->SetFilter({QString::fromLatin1(MAKER_NAME)});
+        ConfigureSearch(*search);
     }
+}
+
+void CameraControl::ConfigureSearch(CSearch& search) {
+    search.SetDefaultCredentials(defaultCredentials_);
+    search.SetCameraRequests(*requests_);
+    search.SetLoginBudget(*loginBudget_);
+    search.SetCertificatePins(certificates_);
+    search.SetLoginScope([this](const QString&) { return MayLogInDuringSearch(); });
+    search.AddListener(this);
+    search.SetFilter({QString::fromLatin1(MAKER_NAME)});
+}
+
+void CameraControl::SetCameraAddresses(const QList<CameraAddress>& addresses) {
+    std::lock_guard guard(searchLock_);
+    if (!addressSearch_) {
+        addressSearch_ = std::make_unique<AddressSearch>();
+        ConfigureSearch(*addressSearch_);
+    }
+    addressSearch_->SetAddresses(addresses);
+}
+
+AddressSearch* CameraControl::GetAddressSearch() const {
+    std::lock_guard guard(searchLock_);
+    return addressSearch_.get();
 }
 
 void CameraControl::StartSearch() {
@@ -96,12 +119,14 @@ void CameraControl::StartSearch() {
     CreateSearches();
     upnpSearch_->Start();
     broadcastSearch_->Start();
+    if (addressSearch_ && !addressSearch_->Addresses().isEmpty()) addressSearch_->Start();
 }
 
 bool CameraControl::Searching() const {
     std::lock_guard guard(searchLock_);
     return (upnpSearch_ && upnpSearch_->GetRunningCount() > 0) ||
-           (broadcastSearch_ && broadcastSearch_->GetRunningCount() > 0);
+           (broadcastSearch_ && broadcastSearch_->GetRunningCount() > 0) ||
+           (addressSearch_ && addressSearch_->GetRunningCount() > 0);
 }
 
 bool CameraControl::MayLogInDuringSearch() const {
@@ -295,6 +320,8 @@ void CameraControl::FinishEvaluation(const QString& key, bool reportNothingNewer
 
 bool CameraControl::RemoveCamera(const QString& key) {
     if (cameraList_) cameraList_->RemoveCamera(key);
+    // A new reboot wait: what a poll of an earlier one saw says nothing about it.
+    if (AddressSearch* search = GetAddressSearch()) search->TakeConflict(key);
     // Forgotten because it reboots: a reboot also resets its lockout counter.
     loginBudget_->CameraRebooted(key);
     return true;
@@ -307,6 +334,7 @@ bool CameraControl::RecheckCamera(const QString& key) {
         if (upnpSearch_->GetRunningCount() == 0) upnpSearch_->Start();
         if (broadcastSearch_->GetRunningCount() == 0) broadcastSearch_->Start();
     }
+    if (PollCameraAddress(key)) return false;
     CameraRecord stored;
     if (!cameraList_ || !cameraList_->FindCamera(key, &stored)) return false;
     // Back on two addresses at once: one of them is not the camera.
@@ -320,4 +348,16 @@ bool CameraControl::RecheckCamera(const QString& key) {
         upgradeManager_->ReportCameraBack(key, endpoint.scheme, endpoint.host, endpoint.port,
                                           stored.firmwareVersion);
     return true;
+}
+
+bool CameraControl::PollCameraAddress(const QString& key) {
+    AddressSearch* search = GetAddressSearch();
+    if (!search) return false;
+    // No search reaches a camera behind a router: its address is asked directly.
+    if (search->TakeConflict(key)) {
+        if (upgradeManager_) upgradeManager_->ReportCameraConflict(key);
+        return true;
+    }
+    search->Poll(key);
+    return false;
 }

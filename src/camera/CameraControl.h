@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "camera/UpgradeCameraControl.h"
+#include "discovery/CameraAddress.h"
 #include "discovery/CameraCredentials.h"
 #include "discovery/CameraFoundListener.h"
 #include "discovery/LoginBudget.h"
 #include "platform/ListenerList.h"
 #include "platform/WorkerCount.h"
 
+class AddressSearch;
 class CCameraView;
 class CSearch;
 class CameraCertificates;
@@ -87,9 +89,19 @@ public:
     LoginBudget& Budget() { return *loginBudget_; }
     std::shared_ptr<LoginBudget> SharedBudget() const { return loginBudget_; }
 
+    // The cameras named by address, probed with every search from now on; during a reboot
+    // wait such a camera's address is polled. Makes the address search when there is none.
+    void SetCameraAddresses(const QList<CameraAddress>& addresses);
+    // Null until SetCameraAddresses.
+    AddressSearch* GetAddressSearch() const;
+
 private:
     // Called with searchLock_ held.
     void CreateSearches();
+    void ConfigureSearch(CSearch& search);
+    // Polls the address of a camera named by address; true when its address answered with
+    // another camera, which is then reported as a conflict.
+    bool PollCameraAddress(const QString& key);
     void IdentifyCamera(const QString& key, CameraRecord record);
     // `identified`: the record as identification saw it; only its address gets credentials.
     void EvaluateCamera(const QString& key, const CameraRecord& identified,
@@ -109,6 +121,7 @@ private:
     CameraList* cameraList_ = nullptr;
     std::unique_ptr<CSearch> upnpSearch_;
     std::unique_ptr<CSearch> broadcastSearch_;
+    std::unique_ptr<AddressSearch> addressSearch_;
     ListenerList<CCameraView> viewList_;
     mutable std::recursive_mutex lock_;
     mutable std::mutex searchLock_;  // the two search pointers

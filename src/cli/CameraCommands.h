@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+
+#include "discovery/CameraAddress.h"
 
 #include "cli/CommandLine.h"
 
@@ -15,6 +18,7 @@ int RunCamerasCommand(const QStringList& arguments, GlobalOptions globals);
 struct SearchOptions {
     int seconds = 0;
     QString adapters;
+    QList<CameraAddress> addresses;  // --address, --address-file
 };
 void AddSearchOptions(CommandParser& command);
 // Reads them into `options`; false after printing a usage error (`status` is set then).

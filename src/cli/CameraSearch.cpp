@@ -4,13 +4,17 @@
 #include "app/Managers.h"
 #include "app/UpgradePageState.h"
 #include "camera/CameraControl.h"
+#include "cli/AddressList.h"
+#include "cli/CameraCommands.h"
 #include "cli/CliSession.h"
 #include "cli/Console.h"
 #include "cli/Interrupt.h"
 #include "cli/ProgressBoard.h"
+#include "discovery/AddressSearch.h"
 #include "platform/Clock.h"
 
-bool SearchCameras(CliSession& session, int seconds) {
+bool SearchCameras(CliSession& session, const SearchOptions& options) {
+    const int seconds = options.seconds;
     ProgressBoard board(StderrIsTerminal());
     const QString id = QStringLiteral("search");
     const QString label = QStringLiteral("Searching for cameras");
@@ -19,7 +23,12 @@ bool SearchCameras(CliSession& session, int seconds) {
     const int interruptsBefore = InterruptCount();
     IClock& clock = FrontEndClock();
     const uint64_t start = clock.TickMs();
-    session.M().GetCameraControl()->StartSearch();
+    CameraControl& control = *session.M().GetCameraControl();
+    if (!options.addresses.isEmpty()) {
+        control.SetCameraAddresses(options.addresses);
+        session.Searches().Watch(*control.GetAddressSearch());
+    }
+    control.StartSearch();
     bool interrupted = false;
     session.Queue().RunUntil([&] {
         if (board.Live())
@@ -42,6 +51,7 @@ bool SearchCameras(CliSession& session, int seconds) {
     board.Set(id, label, QStringLiteral("%1 found").arg(page.QueuedCount()));
     board.Finish();
     if (interrupted) return false;
+    if (!options.addresses.isEmpty()) ReportAddressOutcomes(*control.GetAddressSearch());
 
     while (page.ShowNextQueuedCamera()) {
     }

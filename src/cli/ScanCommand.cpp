@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "app/UpgradePageState.h"
+#include "cli/AddressList.h"
 #include "cli/CameraCommands.h"
 #include "cli/CameraRows.h"
 #include "cli/CameraSearch.h"
@@ -20,7 +21,18 @@ void AddSearchOptions(CommandParser& command) {
          QCommandLineOption(QStringLiteral("adapters"),
                             QStringLiteral("Search only on these adapters: interface names or "
                                            "IPv4 addresses, comma-separated."),
-                            QStringLiteral("LIST"))});
+                            QStringLiteral("LIST")),
+         QCommandLineOption(QStringLiteral("address"),
+                            QStringLiteral("Also ask the camera at this address, which no search "
+                                           "reaches (another subnet): A, A:PORT or "
+                                           "https://A[:PORT]; also a range a.b.c.d-e or a block "
+                                           "a.b.c.d/n up to /22. Repeat the option or separate "
+                                           "with commas; at most 1,024 addresses per run."),
+                            QStringLiteral("A[:PORT]")),
+         QCommandLineOption(QStringLiteral("address-file"),
+                            QStringLiteral("File with one address, range or block per line (as "
+                                           "--address; # starts a comment)."),
+                            QStringLiteral("FILE"))});
 }
 
 bool ReadSearchOptions(CommandParser& command, SearchOptions& options, int& status) {
@@ -35,13 +47,21 @@ bool ReadSearchOptions(CommandParser& command, SearchOptions& options, int& stat
         }
     }
     options.adapters = parser.value(QStringLiteral("adapters"));
+    QString error;
+    if (!ReadAddressList(parser.values(QStringLiteral("address")),
+                         parser.value(QStringLiteral("address-file")), options.addresses, error)) {
+        status = command.UsageError(error);
+        return false;
+    }
     return true;
 }
 
 int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
     CommandParser command(QStringLiteral("scan"),
                           QStringLiteral("Searches the local network for cameras (the maker's "
-                                         "broadcast search and UPnP) and lists them with the "
+                                         "broadcast search and UPnP), asks the addresses named "
+                                         "with --address and --address-file, and lists the "
+                                         "cameras with the "
                                          "newest firmware the library holds for each. LOGIN "
                                          "\"****\": the search logged in with the default camera "
                                          "credentials, which an upgrade keeps; \"password\": an "
@@ -63,7 +83,7 @@ int RunScanCommand(const QStringList& arguments, GlobalOptions globals) {
 
     CliSession session(settings, false);
     if (!session.LoadLibrary()) return ExitInterrupted;
-    if (!SearchCameras(session, search.seconds)) return ExitInterrupted;
+    if (!SearchCameras(session, search)) return ExitInterrupted;
     UpgradePageState& page = session.CameraView().State();
     page.SortCameraList(page.CameraRows().ColumnOf(CellKind::ADDRESS));
 

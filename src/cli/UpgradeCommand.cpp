@@ -180,7 +180,7 @@ int RunUpgradeCommand(const QStringList& arguments, GlobalOptions globals) {
 
     CliSession session(settings, false);
     if (!session.LoadLibrary()) return ExitInterrupted;
-    if (!SearchCameras(session, options.search.seconds)) return ExitInterrupted;
+    if (!SearchCameras(session, options.search)) return ExitInterrupted;
     UpgradeChoice choice =
         ChooseCameras(ListedCameras(session.CameraView().State()), options.macs, options.all);
     if (!choice.notFound.isEmpty()) {

@@ -128,6 +128,8 @@ protected:
     // the handlers. Handlers still queued then end without work.
     void ShutDown();
     bool ShuttingDown() const { return shuttingDown_.load(); }
+    // For RequestStopScope on threads of the search's own.
+    const std::atomic<bool>& StopFlag() const { return stopFlag_; }
     IClock& Clock() const { return clock_; }
 
 private:

@@ -482,13 +482,7 @@ int main(int argc, char* argv[]) {
                                           : qPrintable(skipReason));
         return 77;
     }
-    // The machine looks connected only with a default route; this one leads nowhere beyond the
-    // namespaces.
-    if (QProcess::execute(QStringLiteral("ip"), {"route", "replace", "default", "dev",
-                                                 netns.interfaceName}) != 0) {
-        std::fprintf(stderr, "could not add the namespace's default route\n");
-        return 1;
-    }
+    if (!AddNamespaceDefaultRoute(netns)) return 1;
     WindowEndToEndTest test;
     return QTest::qExec(&test, argc, argv);
 }

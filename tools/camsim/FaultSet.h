@@ -19,6 +19,7 @@ namespace camsim {
 //                          answer with a LOCATION of its own)
 //   spoof=<address>:<n>    flooded answers come from and name <n> other addresses from
 //                          <address> on, in turn (forged sources; needs CAP_NET_ADMIN)
+//   back-as=<mac>          after its first image, the description names this MAC address
 // Other parts of the simulator add their own names; unknown names are kept and ignored.
 class FaultSet {
 public:

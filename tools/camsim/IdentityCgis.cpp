@@ -92,6 +92,17 @@ std::string Element(const CameraState& camera, const std::string& name, const st
     return "<" + name + ">" + value + "</" + name + ">\n";
 }
 
+// back-as=<mac>: once an image has arrived, the camera describes itself with another MAC
+// address, as another device that took over its address would.
+std::string Udn(const CameraState& camera) {
+    const std::vector<std::string> others = camera.Faults().Values("back-as");
+    if (others.empty() || camera.Value("upgrade.images", "0") == "0") return camera.Config().udn;
+    std::string digits;
+    for (char c : others.front())
+        if (c != ':') digits += c;
+    return "uuid:camsim-0000-" + digits;
+}
+
 bool DeviceDescription(CgiContext& context) {
     const CameraState& camera = context.camera;
     const CameraConfig& c = camera.Config();
@@ -103,7 +114,7 @@ bool DeviceDescription(CgiContext& context) {
         Element(camera, "manufacturer", c.manufacturer) +
         Element(camera, "modelDescription", c.modelDescription) +
         Element(camera, "modelName", c.modelName) +
-        Element(camera, "modelNumber", camera.FirmwareVersion()) + Element(camera, "UDN", c.udn) +
+        Element(camera, "modelNumber", camera.FirmwareVersion()) + Element(camera, "UDN", Udn(camera)) +
         Element(camera, "presentationURL", camera.PresentationUrl()) + "</device>\n</root>\n";
     context.response.status = 200;
     context.response.set_content(body, "text/xml");

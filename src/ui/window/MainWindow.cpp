@@ -90,6 +90,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment)
     upgradePage_->ProgressListView()->Columns()->Remember(env_.settings,
                                                          QStringLiteral("ProgressList"));
     downloadPage_->ShowServerPrompt(env_.managers.serverUrl.isEmpty());
+    if (env_.settings) upgradePage_->RememberCameraAddresses(env_.settings->Backend());
 }
 
 // Destroyed before its exit ran (the program ends otherwise, or a test): the same steps, waited

@@ -14,6 +14,7 @@
 #include "ui/controls/CProgressDlg.h"
 #include "ui/controls/CskPicture.h"
 #include "ui/controls/RowTableModel.h"
+#include "ui/window/CameraAddressMenu.h"
 #include "ui/window/GuiQueue.h"
 #include "ui/window/PageHost.h"
 #include "ui/window/ReportFile.h"
@@ -94,6 +95,14 @@ UpgradePage::~UpgradePage() {
 void UpgradePage::Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control) {
     control_ = control;
     state_.Attach(cameras, firmware, control);
+}
+
+void UpgradePage::RememberCameraAddresses(ISettingsBackend& settings) {
+    addressMenu_ = new CameraAddressMenu(
+        *this, *cameraList_, host_, settings, [this] { return control_; },
+        [this] {
+            if (search_->isEnabled() && !ProgressViewShown()) StartSearch();
+        });
 }
 
 void UpgradePage::ApplyTexts(bool again) {

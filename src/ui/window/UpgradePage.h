@@ -7,6 +7,8 @@
 #include "ui/window/PageWidgets.h"
 
 class CBasicListCtrl;
+class CameraAddressMenu;
+class ISettingsBackend;
 class CameraControl;
 class CProgressDlg;
 class CskPicture;
@@ -31,6 +33,9 @@ public:
     void Attach(CameraList* cameras, FirmwareQueries* firmware, CameraControl* control);
     // Where "Save report" takes the outcomes of the latest run from.
     void SetHistory(UpgradeRecorder* history) { history_ = history; }
+    // Offers adding cameras by address, remembered in `settings` (which outlives the page).
+    void RememberCameraAddresses(ISettingsBackend& settings);
+    CameraAddressMenu* AddressMenu() const { return addressMenu_; }
     UpgradePageState& State() { return state_; }
     CBasicListCtrl* CameraListView() const { return cameraList_; }
     CBasicListCtrl* ProgressListView() const { return progressList_; }
@@ -97,6 +102,7 @@ private:
     CBasicListCtrl* cameraList_;
     CBasicListCtrl* progressList_;
     CProgressDlg* busy_;
+    CameraAddressMenu* addressMenu_ = nullptr;
     QTimer searchTimer_;  // page timer 1
     QTimer queueTimer_;   // page timer 3
     bool listingResumes_ = false;  // a further slice of listing is scheduled
