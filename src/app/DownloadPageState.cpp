@@ -128,7 +128,7 @@ void DownloadPageState::OnCheckCompleted(bool connected, QHash<QString, SeriesSt
     // A check that ends while the last one is still shown: that one first, whole.
     while (ContinueCheckCompleted(std::numeric_limits<int>::max())) {
     }
-    checkEnd_.emplace();
+    checkEnd_ = CheckEnd{};  // not emplace(): clang finds the nested type not constructible here
     checkEnd_->connected = connected;
     checkEnd_->states = std::move(states);
     checkEnd_->next = checkEnd_->states.cbegin();

@@ -205,11 +205,11 @@ TEST_F(UpgradeProcedureTest, ClaimBeforeTheUploadEndsAsAConflictWithNothingMoreS
         log.Clear();
         isolated.camera.WhenCalled(QString::fromLatin1(c.claimedDuring),
                                    [&] { isolated.manager.ReportCameraConflict(kKey); });
-        TaskSpec spec;
-        spec.speedDome = c.speedDome;
-        isolated.manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
-                                    QStringLiteral("pw"), false, spec.speedDome, spec.images,
-                                    spec.TargetVersion());
+        TaskSpec setup;
+        setup.speedDome = c.speedDome;
+        isolated.manager.AddUpgrade(setup.scheme, kKey, kKey, setup.port, QStringLiteral("user"),
+                                    QStringLiteral("pw"), false, setup.speedDome, setup.images,
+                                    setup.TargetVersion());
         EXPECT_EQ(log.WaitForFinished().result, CAMERA_ADDRESS_CONFLICT);
         EXPECT_EQ(Codes(), (std::vector<int>{NOTICE_FAILED_BEFORE_UPLOAD, NOTICE_FINISHED}));
         EXPECT_EQ(isolated.camera.Calls().size(), c.calls);
@@ -593,11 +593,11 @@ TEST_F(UpgradeProcedureTest, ListenersHearTheStepsAndTheEndBeforeTheViews) {
                                           80);
         StepLog steps(isolatedLog);
         isolated.manager.AddListener(steps);
-        TaskSpec spec;
-        spec.speedDome = c.speedDome;
-        isolated.manager.AddUpgrade(spec.scheme, kKey, kKey, spec.port, QStringLiteral("user"),
-                                    QStringLiteral("pw"), false, spec.speedDome, spec.images,
-                                    spec.TargetVersion());
+        TaskSpec setup;
+        setup.speedDome = c.speedDome;
+        isolated.manager.AddUpgrade(setup.scheme, kKey, kKey, setup.port, QStringLiteral("user"),
+                                    QStringLiteral("pw"), false, setup.speedDome, setup.images,
+                                    setup.TargetVersion());
         EXPECT_EQ(isolatedLog.WaitForFinished().result, 0);
         EXPECT_EQ(steps.Lines().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
     }
