@@ -89,7 +89,8 @@ fi
 
 # The completion offers the options and commands that --help lists, on every level.
 for command in "" library "library status" "library records" "library tick" "library untick" \
-               "library download" scan upgrade history cameras "cameras trust"; do
+               "library download" scan upgrade history cameras "cameras trust" \
+               config "config set-server"; do
   # shellcheck disable=SC2086
   listed="$("$usr/bin/firmware-upgrade-cli" $command --help |
             grep -oE '^  (-[a-z], )?--[a-z-]+' | sed 's/.*--/--/' | sort -u)"

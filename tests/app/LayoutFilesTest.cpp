@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
@@ -176,6 +177,36 @@ TEST(ShippedLayoutFilesTest, CompleteForEveryLanguage) {
                 EXPECT_GT(style.height, 0) << where.toStdString();
             }
         }
+    }
+}
+
+// A section or key written twice is read from its first copy only, so an edit to the second is
+// silently lost; mixed line ends are how such copies arise when files are merged.
+TEST(ShippedLayoutFilesTest, EachSectionAndKeyOnceWithCrLfLineEnds) {
+    for (const char* name : {"Layout_EN.ini", "Layout_CN.ini", "Layout_CH.ini"}) {
+        QFile file(SHIPPED + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n")) << name << ": a line does not end in CR LF";
+        QSet<QString> sections, keys;
+        QString section;
+        int lineNumber = 0;
+        for (const QByteArray& raw : bytes.split('\n')) {
+            ++lineNumber;
+            const QString line = QString::fromUtf8(raw).remove(QChar(0xFEFF)).trimmed();
+            if (line.isEmpty() || line.startsWith(u';')) continue;
+            const QString where = QStringLiteral("%1 line %2: ").arg(QLatin1String(name)).arg(lineNumber);
+            if (line.startsWith(u'[')) {
+                section = line.toLower();
+                EXPECT_FALSE(sections.contains(section)) << (where + line + " again").toStdString();
+                sections.insert(section);
+                continue;
+            }
+            const QString key = section + u'/' + line.section(u'=', 0, 0).trimmed().toLower();
+            EXPECT_FALSE(keys.contains(key)) << (where + key + " again").toStdString();
+            keys.insert(key);
+        }
+        EXPECT_GT(sections.size(), 5) << name;
     }
 }
 

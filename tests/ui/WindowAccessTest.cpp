@@ -326,7 +326,7 @@ private Q_SLOTS:
         QStringList menu;
         for (const QAction* action : window.TrayMenu()->actions()) menu.append(action->text());
         QCOMPARE(menu, (QStringList{QStringLiteral("显示主窗口"), QStringLiteral("登录时自动启动"),
-                                    QStringLiteral("退出")}));
+                                    QStringLiteral("升级历史…"), QStringLiteral("退出")}));
         window.SwitchPage(MainWindow::UPGRADE);
         QTRY_VERIFY(!window.Busy());
         FindCamera(window, QStringLiteral("大厅"));
