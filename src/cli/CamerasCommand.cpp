@@ -59,17 +59,6 @@ int RunTrust(const QStringList& arguments, GlobalOptions globals) {
 }  // namespace
 
 int RunCamerasCommand(const QStringList& arguments, GlobalOptions globals) {
-    CommandParser command(QStringLiteral("cameras"), CAMERAS_HELP);
-    command.StopAtFirstPositional();
-    command.Parser().addPositionalArgument(QStringLiteral("command"), QStringLiteral("trust."),
-                                           QStringLiteral("COMMAND [OPTIONS]"));
-    if (auto status = command.Parse(arguments)) return *status;
-    command.MergeGlobals(globals);
-    QString name;
-    QStringList rest;
-    if (auto status = command.TakeSubcommand(
-            arguments, QStringLiteral("a cameras command is needed"), name, rest))
-        return *status;
-    if (name == QLatin1String("trust")) return RunTrust(rest, globals);
-    return command.UsageError(QStringLiteral("unknown cameras command \"%1\"").arg(name));
+    return RunSubcommandLevel(QStringLiteral("cameras"), CAMERAS_HELP, QStringLiteral("trust."),
+                              arguments, globals, {{"trust", RunTrust}});
 }

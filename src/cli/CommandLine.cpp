@@ -84,3 +84,23 @@ int CommandParser::UsageError(const QString& message) const {
     PrintErr(QStringLiteral("Try '%1 --help' for more information.\n").arg(command));
     return ExitUsage;
 }
+
+int RunSubcommandLevel(const QString& commandPath, const QString& description,
+                       const QString& listed, const QStringList& arguments, GlobalOptions globals,
+                       const std::vector<Subcommand>& subcommands) {
+    CommandParser command(commandPath, description);
+    command.StopAtFirstPositional();
+    command.Parser().addPositionalArgument(QStringLiteral("command"), listed,
+                                           QStringLiteral("COMMAND [OPTIONS]"));
+    if (auto status = command.Parse(arguments)) return *status;
+    command.MergeGlobals(globals);
+    QString name;
+    QStringList rest;
+    if (auto status = command.TakeSubcommand(
+            arguments, QStringLiteral("a %1 command is needed").arg(commandPath), name, rest))
+        return *status;
+    for (const Subcommand& subcommand : subcommands)
+        if (name == QLatin1String(subcommand.name)) return subcommand.run(rest, globals);
+    return command.UsageError(
+        QStringLiteral("unknown %1 command \"%2\"").arg(commandPath, name));
+}

@@ -3,7 +3,9 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <vector>
 
 // Options every level of the command line accepts, before or after the subcommand.
 struct GlobalOptions {
@@ -43,3 +45,15 @@ private:
     QCommandLineOption settings_;
     QCommandLineOption password_;
 };
+
+// A subcommand of a level that is nothing but a choice of subcommands.
+struct Subcommand {
+    const char* name;
+    std::function<int(const QStringList& arguments, GlobalOptions globals)> run;
+};
+
+// Runs such a level ("library", "cameras", "config"): its own and the global options, --help,
+// then the subcommand named next, which `listed` names for --help ("status, records or tick.").
+int RunSubcommandLevel(const QString& commandPath, const QString& description,
+                       const QString& listed, const QStringList& arguments, GlobalOptions globals,
+                       const std::vector<Subcommand>& subcommands);

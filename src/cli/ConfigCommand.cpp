@@ -66,17 +66,6 @@ int RunSetServer(const QStringList& arguments, const GlobalOptions& globals) {
 }  // namespace
 
 int RunConfigCommand(const QStringList& arguments, GlobalOptions globals) {
-    CommandParser command(QStringLiteral("config"), CONFIG_HELP);
-    command.StopAtFirstPositional();
-    command.Parser().addPositionalArgument(QStringLiteral("command"), QStringLiteral("set-server."),
-                                           QStringLiteral("COMMAND [OPTIONS]"));
-    if (auto status = command.Parse(arguments)) return *status;
-    command.MergeGlobals(globals);
-    QString name;
-    QStringList rest;
-    if (auto status = command.TakeSubcommand(
-            arguments, QStringLiteral("a config command is needed"), name, rest))
-        return *status;
-    if (name == QLatin1String("set-server")) return RunSetServer(rest, globals);
-    return command.UsageError(QStringLiteral("unknown config command \"%1\"").arg(name));
+    return RunSubcommandLevel(QStringLiteral("config"), CONFIG_HELP, QStringLiteral("set-server."),
+                              arguments, globals, {{"set-server", RunSetServer}});
 }

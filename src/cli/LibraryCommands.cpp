@@ -39,25 +39,19 @@ QSet<QString> StoredSeriesNames(const QString& storageFolder) {
 }  // namespace
 
 int RunLibraryCommand(const QStringList& arguments, GlobalOptions globals) {
-    CommandParser command(QStringLiteral("library"), LIBRARY_HELP);
-    command.StopAtFirstPositional();
-    command.Parser().addPositionalArgument(QStringLiteral("command"),
-                                           QStringLiteral("status, records, tick, untick or "
-                                                          "download."),
-                                           QStringLiteral("COMMAND [OPTIONS]"));
-    if (auto status = command.Parse(arguments)) return *status;
-    command.MergeGlobals(globals);
-    QString name;
-    QStringList rest;
-    if (auto status = command.TakeSubcommand(
-            arguments, QStringLiteral("a library command is needed"), name, rest))
-        return *status;
-    if (name == QLatin1String("status")) return RunLibraryStatus(rest, globals);
-    if (name == QLatin1String("records")) return RunLibraryRecords(rest, globals);
-    if (name == QLatin1String("tick")) return RunLibraryTick(rest, globals, true);
-    if (name == QLatin1String("untick")) return RunLibraryTick(rest, globals, false);
-    if (name == QLatin1String("download")) return RunLibraryDownload(rest, globals);
-    return command.UsageError(QStringLiteral("unknown library command \"%1\"").arg(name));
+    const auto tick = [](bool ticked) {
+        return [ticked](const QStringList& rest, GlobalOptions globals) {
+            return RunLibraryTick(rest, globals, ticked);
+        };
+    };
+    return RunSubcommandLevel(QStringLiteral("library"), LIBRARY_HELP,
+                              QStringLiteral("status, records, tick, untick or download."),
+                              arguments, globals,
+                              {{"status", RunLibraryStatus},
+                               {"records", RunLibraryRecords},
+                               {"tick", tick(true)},
+                               {"untick", tick(false)},
+                               {"download", RunLibraryDownload}});
 }
 
 int RunLibraryTick(const QStringList& arguments, GlobalOptions globals, bool tick) {
