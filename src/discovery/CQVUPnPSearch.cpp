@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "discovery/BudgetedCameraRequests.h"
-#include "discovery/CameraModels.h"
-#include "discovery/CameraProbes.h"
 #include "discovery/CameraRecord.h"
+#include "discovery/DefaultLogin.h"
 #include "discovery/SsdpWire.h"
 #include "net/CertificatePinning.h"
 #include "net/HttpRequests.h"
-#include "net/ResultCodes.h"
 
 CQVUPnPSearch::CQVUPnPSearch(IClock& clock)
     : CMulticastSearch(QStringLiteral("UPnP"), clock),
@@ -79,20 +77,6 @@ HandlerOutcome CQVUPnPSearch::ReadCamera(const QString& location, const QString&
     const CameraCredentials defaults = DefaultCredentials();
     BudgetedCameraRequests requests(Requests(), Budget(), record.macAddress);
     const CertificatePinScope pinScope(Pins(), record.macAddress);
-    record.userName = defaults.userName;
-    if (IsSpeedDome(record.announcedModel)) {
-        record.password = defaults.password;
-        QueryFirmwareProperties(requests, record, defaults.userName, defaults.password);
-    } else if (CheckLogin(requests, record, defaults.userName, defaults.password) == HTTP_OK) {
-        // Only with an account the camera accepted: any other would be one more refused login.
-        QString productName;
-        QueryProductName(requests, record, productName);
-        if (IsFamilyWithSystemGT(record.announcedModel)) {
-            record.model = productName;
-        } else if (!productName.isEmpty()) {
-            record.model = productName;
-            record.announcedModel = productName;
-        }
-    }
+    LogInWithDefaults(requests, record, defaults);
     return HandlerOutcome::Reported;
 }
