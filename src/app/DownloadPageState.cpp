@@ -131,15 +131,16 @@ void DownloadPageState::OnCheckCompleted(bool connected, QHash<QString, SeriesSt
     checkEnd_ = CheckEnd{};  // not emplace(): clang finds the nested type not constructible here
     checkEnd_->connected = connected;
     checkEnd_->states = std::move(states);
-    checkEnd_->next = checkEnd_->states.cbegin();
+    checkEnd_->next = checkEnd_->states.begin();
     ContinueCheckCompleted(rowLimit);
 }
 
 bool DownloadPageState::ContinueCheckCompleted(int rowLimit) {
     if (!checkEnd_) return false;
     CheckEnd& end = *checkEnd_;
-    const auto last = end.states.cend();
-    for (int shown = 0; shown < rowLimit && end.next != last && firmware_; ++shown, ++end.next) {
+    // Each series is dropped once shown: freeing 150,000 of them at the end took 9 ms in one step.
+    for (int shown = 0; shown < rowLimit && end.next != end.states.end() && firmware_;
+         ++shown, end.next = end.states.erase(end.next)) {
         const int row = FindRow(end.next.key());
         if (row < 0) continue;  // a series without a row
         const SeriesState& state = end.next.value();
@@ -153,7 +154,7 @@ bool DownloadPageState::ContinueCheckCompleted(int rowLimit) {
         Write(row, status);
         rows_.SetHighlighted(row, status == texts_.latest);
     }
-    if (firmware_ && end.next != last) return true;
+    if (firmware_ && end.next != end.states.end()) return true;
     // The first check after start never raises the notice.
     if (end.somethingNew && !firstCheckPending_ && newFirmwareNotice_) newFirmwareNotice_();
     firstCheckPending_ = false;

@@ -99,7 +99,7 @@ private:
     struct CheckEnd {
         bool connected = false;
         QHash<QString, SeriesState> states;
-        QHash<QString, SeriesState>::const_iterator next;  // the next series to show
+        QHash<QString, SeriesState>::iterator next;  // the next series to show
         bool somethingNew = false;
     };
 

@@ -121,8 +121,7 @@ int RowModel::AppendRow(const std::vector<Cell>& cells) {
 void RowModel::IndexLastRow() {
     const int row = RowCount() - 1;
     for (auto& [kind, index] : indexes_)
-        if (const Cell* cell = Find(row, kind); cell && !index.contains(cell->text))
-            index.insert(cell->text, row);
+        if (const Cell* cell = Find(row, kind)) index.InsertIfAbsent(cell->text, row);
 }
 
 void RowModel::RemoveRow(int row) {
@@ -216,14 +215,13 @@ void RowModel::SetPasswordNote(int row, const QString& note) {
 
 int RowModel::FindRow(CellKind kind, const QString& text) const {
     auto [it, absent] = indexes_.try_emplace(kind);
-    QHash<QString, int>& index = it->second;
+    RowKeyIndex& index = it->second;
     if (absent) {
-        index.reserve(RowCount());
+        index.Reserve(RowCount());
         for (int row = 0; row < RowCount(); ++row)
-            if (const Cell* cell = Find(row, kind); cell && !index.contains(cell->text))
-                index.insert(cell->text, row);
+            if (const Cell* cell = Find(row, kind)) index.InsertIfAbsent(cell->text, row);
     }
-    return index.value(text, -1);
+    return index.RowOf(text);
 }
 
 int RowModel::CompareRows(int a, int b, int column) const {
@@ -245,8 +243,7 @@ void RowModel::Sort(int column, bool ascending) {
         return ascending ? CompareRows(a, b, column) < 0 : CompareRows(b, a, column) < 0;
     });
     Notify(RowChange::Type::ABOUT_TO_REORDER, -1, -1);
-    std::vector<Row> sorted;
-    sorted.reserve(rows_.size());
+    std::deque<Row> sorted;
     for (int index : order) sorted.push_back(std::move(rows_[index]));
     rows_ = std::move(sorted);
     ForgetIndexes();

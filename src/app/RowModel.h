@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include "app/RowKeyIndex.h"
 
 // The table behind a page's list: rows of typed cells, found, updated and sorted by cell kind
 // rather than by column number. Plain data, no widget: the terminal reads it directly and the
@@ -157,10 +159,12 @@ private:
     void ForgetIndexes() { indexes_.clear(); }
 
     const std::vector<CellKind> columns_;
-    std::vector<Row> rows_;
+    // A deque: a vector of 150,000 rows, grown, moved them all into fresh memory within one row's
+    // insertion (20 ms and more on the GUI thread).
+    std::deque<Row> rows_;
     // Per kind searched so far: text to the first row holding it. Dropped by whatever moves rows
     // or changes an indexed cell, rebuilt by the next search.
-    mutable std::map<CellKind, QHash<QString, int>> indexes_;
+    mutable std::map<CellKind, RowKeyIndex> indexes_;
     std::vector<int> lastSortOrder_;
     std::function<void(const RowChange&)> listener_;
 };

@@ -14,6 +14,7 @@
 #include "firmware/ImageMd5.h"
 #include "firmware/SeriesIndex.h"
 #include "firmware/StorageNames.h"
+#include "platform/ThreadPriority.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -41,6 +42,8 @@ void FirmwareManager::StartCatalogueCheck(bool connected) {
     cancelCheck_ = false;
     checks_.Enter();
     std::thread([this, connected] {
+        // A 150,000-series catalogue is parsed and merged for seconds: the window goes first.
+        LowerThisThreadsPriority();
         if (connected)
             RunCatalogueCheck();
         else

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/EventLoopWait.h"
+#include "ui/window/GuiBatches.h"
 #include "ui/window/GuiQueue.h"
 
 namespace {
@@ -114,6 +115,35 @@ TEST_F(GuiQueueTest, ALongBacklogLetsOtherEventsThroughBetweenSlices) {
     // The timer came between two slices, not after the whole backlog.
     EXPECT_GE(ranWhenTimerFired, 0);
     EXPECT_LT(ranWhenTimerFired, CALLS);
+}
+
+// Batched reports and other calls of one thread keep their order, whether a report joins the
+// open batch or, after another call or after the batch ran empty, opens a new one.
+TEST_F(GuiQueueTest, BatchedReportsKeepTheirPlaceAmongOtherCalls) {
+    GuiQueue queue;
+    std::vector<int> seen;  // GUI thread only
+    GuiBatches<int> batches(queue, [&](int& item) { seen.push_back(item); });
+    std::vector<int> expected;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i) {
+            batches.Add(i);
+            expected.push_back(i);
+            if (i % 300 == 299) {
+                queue.Post([&seen, i] { seen.push_back(-i); });
+                expected.push_back(-i);
+            }
+        }
+    });
+    worker.join();
+    // 1,000 reports and 3 other calls: 4 batches and the 3 calls were queued.
+    EXPECT_EQ(queue.Posted(), 7u);
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == expected.size(); }));
+    EXPECT_EQ(seen, expected);
+
+    // The batch ran empty: a later report opens a new one and still arrives.
+    batches.Add(5000);
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == expected.size() + 1; }));
+    EXPECT_EQ(seen.back(), 5000);
 }
 
 }  // namespace

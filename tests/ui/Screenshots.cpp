@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -66,9 +67,10 @@ public:
     explicit WindowBackdrop(QString productName) : productName_(std::move(productName)) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        PaintRoundedBackground(painter, *this, 40, artwork::WINDOW_BACKGROUND, productName_);
+        PaintRoundedBackground(painter, *this, 40, artwork::WINDOW_BACKGROUND, productName_,
+                               event->region());
     }
 
 private:

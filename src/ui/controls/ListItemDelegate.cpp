@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "app/RowModel.h"
 #include "ui/Artwork.h"
@@ -195,6 +196,17 @@ bool ListItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 CPromptEdit* ListItemDelegate::Editor(const QModelIndex& index) const {
     return editors_.value(QPersistentModelIndex(index));
+}
+
+std::vector<QModelIndex> ListItemDelegate::EditorCells() const {
+    std::vector<QModelIndex> cells;
+    cells.reserve(editors_.size());
+    for (auto editor = editors_.cbegin(); editor != editors_.cend(); ++editor)
+        if (editor.value() && editor.key().isValid()) cells.push_back(editor.key());
+    std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    return cells;
 }
 
 bool ListItemDelegate::eventFilter(QObject* object, QEvent* event) {

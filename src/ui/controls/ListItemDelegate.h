@@ -4,6 +4,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <vector>
 
 class CPromptEdit;
 
@@ -33,6 +34,8 @@ public:
 
     // The open editor of a cell, or null.
     CPromptEdit* Editor(const QModelIndex& index) const;
+    // The cells with an open editor, in row then column order.
+    std::vector<QModelIndex> EditorCells() const;
     // The area of the check box in a cell.
     static QRect CheckRect(const QRect& cell);
 

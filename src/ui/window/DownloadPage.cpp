@@ -25,6 +25,7 @@ DownloadPage::DownloadPage(QWidget* parent, PageHost& host, IConnectivity& conne
       connectivity_(connectivity),
       state_(LoadDownloadStatusTexts(host.LanguageId())),
       queue_(new GuiQueue(this)),
+      found_(*queue_, [this](FoundSeries& found) { state_.OnSeriesFound(found.series, found.checked); }),
       description_(MakePageLabel(this, Qt::black)),
       selectAll_(new QPushButton(this)),
       cancelAll_(new QPushButton(this)),
@@ -159,7 +160,7 @@ void DownloadPage::OnAllDownloadsDone() {
 }
 
 void DownloadPage::OnSeriesFound(const QString& series, bool checked, int) {
-    queue_->Post([=, this] { state_.OnSeriesFound(series, checked); });
+    found_.Add({series, checked});
 }
 
 void DownloadPage::OnSeriesRequested(const QString& series, bool nothingQueued) {

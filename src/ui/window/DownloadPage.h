@@ -5,6 +5,7 @@
 
 #include "app/DownloadPageState.h"
 #include "firmware/FirmwareView.h"
+#include "ui/window/GuiBatches.h"
 #include "ui/window/PageWidgets.h"
 
 class CBasicListCtrl;
@@ -70,11 +71,17 @@ private:
     void ShowBusy(bool show);
     void Lock(bool locked);
 
+    struct FoundSeries {
+        QString series;
+        bool checked = false;
+    };
+
     PageHost& host_;
     IConnectivity& connectivity_;
     std::atomic<FirmwareQueries*> firmware_{nullptr};  // read by the check's thread
     DownloadPageState state_;
     GuiQueue* queue_;
+    GuiBatches<FoundSeries> found_;  // a check reports each series of its catalogue
     CskPicture* description_;
     QPushButton* selectAll_;
     QPushButton* cancelAll_;

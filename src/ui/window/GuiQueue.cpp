@@ -13,6 +13,7 @@ void GuiQueue::Post(std::function<void()> call) {
 void GuiQueue::PostSteps(std::function<bool()> step) {
     std::lock_guard guard(lock_);
     if (detached_) return;
+    ++posted_;
     calls_.push_back(std::move(step));
     if (drainScheduled_) return;
     drainScheduled_ = true;
@@ -66,6 +67,11 @@ void GuiQueue::Detach() {
     std::lock_guard guard(lock_);
     detached_ = true;
     calls_.clear();
+}
+
+quint64 GuiQueue::Posted() const {
+    std::lock_guard guard(lock_);
+    return posted_;
 }
 
 bool GuiQueue::Detached() const {

@@ -22,6 +22,8 @@ public:
     // A long piece of work in steps: `step` runs again, ahead of every later call, until it
     // returns false; each step should take well under a slice.
     void PostSteps(std::function<bool()> step);
+    // Any thread: how many calls were posted so far.
+    quint64 Posted() const;
     // GUI thread.
     void Detach();
     bool Detached() const;
@@ -37,6 +39,7 @@ private:
 
     mutable std::mutex lock_;
     std::deque<std::function<bool()>> calls_;  // true: run again
+    quint64 posted_ = 0;
     bool drainScheduled_ = false;
     bool detached_ = false;
 };

@@ -203,10 +203,11 @@ void MainWindow::BuildTray() {
 
 // ---- window behaviour ----
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The product name is the window's caption, in the window's language.
-    PaintRoundedBackground(painter, *this, CORNER, artwork::WINDOW_BACKGROUND, windowTitle());
+    PaintRoundedBackground(painter, *this, CORNER, artwork::WINDOW_BACKGROUND, windowTitle(),
+                           event->region());
 }
 
 void MainWindow::setVisible(bool visible) {
