@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ThreadPriority.h"
+
 ReplyHandlerPool::ReplyHandlerPool(int size) : size_(std::max(1, size)) {}
 
 ReplyHandlerPool::~ReplyHandlerPool() { workers_.WaitIdle(); }
@@ -28,7 +30,11 @@ bool ReplyHandlerPool::Submit(uint32_t key, Job job) {
     ++threads_;
     workers_.Enter();
     try {
-        std::thread([this] { Work(); }).detach();
+        std::thread([this] {
+            // A fleet's replies come in a burst: the window listing the cameras goes first.
+            LowerThisThreadsPriority();
+            Work();
+        }).detach();
     } catch (const std::system_error&) {
         --threads_;
         workers_.Leave();
