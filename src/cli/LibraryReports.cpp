@@ -59,12 +59,15 @@ public:
         if (Offline()) return QStringLiteral("offline");
         return fetched_ ? QStringLiteral("fetched") : QStringLiteral("failed");
     }
-    // Prints the report and gives the exit status.
+    // Whether the report is JSON: only that form is built (for 200,000 series, each form takes
+    // tens of megabytes).
+    bool Json() const { return command_.Parser().isSet(json_); }
+    // Prints the report in the form asked for and gives the exit status.
     int Print(const QJsonObject& document, const TextTable& table) const {
-        if (command_.Parser().isSet(json_))
+        if (Json())
             PrintOut(QString::fromUtf8(QJsonDocument(document).toJson()));
         else
-            PrintOut(table.Text());
+            table.Print();
         return fetched_ ? ExitOk : ExitFailed;
     }
 
@@ -100,13 +103,15 @@ int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
     QJsonArray series;
     TextTable table({QStringLiteral("SERIES"), QStringLiteral("TICKED"), QStringLiteral("STATUS"),
                      QStringLiteral("SIZE")});
-    for (const FirmwareSeries& s : firmware.Series()) {
-        const QString text = library.Session().FirmwareView().State().Status(s.Name);
-        const qint64 size = firmware.GetSeriesDownloadSize(s.Name);
-        series.append(QJsonObject{
-            {"name", s.Name}, {"ticked", s.Checked}, {"status", text}, {"downloadBytes", size}});
-        table.AddRow({s.Name, s.Checked ? QStringLiteral("yes") : QStringLiteral("no"), text,
-                      ByteSizeText(size)});
+    for (const auto& [name, ticked] : firmware.SeriesTicks()) {
+        const QString text = library.Session().FirmwareView().State().Status(name);
+        const qint64 size = firmware.GetSeriesDownloadSize(name);
+        if (library.Json())
+            series.append(QJsonObject{
+                {"name", name}, {"ticked", ticked}, {"status", text}, {"downloadBytes", size}});
+        else
+            table.AddRow({name, ticked ? QStringLiteral("yes") : QStringLiteral("no"), text,
+                          ByteSizeText(size)});
     }
     return library.Print(QJsonObject{{"storage", library.Settings().storageFolder},
                                      {"server", library.Settings().serverUrl},
@@ -144,6 +149,11 @@ int RunLibraryRecords(const QStringList& arguments, GlobalOptions globals) {
     for (const FirmwareSeries& s : all) {
         if (!only.isEmpty() && s.Name != only) continue;
         for (const FirmwareRecord& r : s.Records) {
+            if (!library.Json()) {
+                table.AddRow({s.Name, r.ProductName, r.Model, r.HWVer, r.StoredFWVer,
+                              r.LatestFWVer, r.LatestFilename, ByteSizeText(r.Size)});
+                continue;
+            }
             records.append(QJsonObject{{"series", s.Name},
                                        {"productName", r.ProductName},
                                        {"model", r.Model},
@@ -153,8 +163,6 @@ int RunLibraryRecords(const QStringList& arguments, GlobalOptions globals) {
                                        {"file", r.LatestFilename},
                                        {"storedFile", r.StoredFilename},
                                        {"size", r.Size}});
-            table.AddRow({s.Name, r.ProductName, r.Model, r.HWVer, r.StoredFWVer, r.LatestFWVer,
-                          r.LatestFilename, ByteSizeText(r.Size)});
         }
     }
     return library.Print(QJsonObject{{"records", records}}, table);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "app/VisibleText.h"
@@ -12,8 +13,14 @@ public:
     explicit TextTable(const QStringList& headers) : headers_(headers) {}
     void AddRow(const QStringList& cells);
     QString Text() const;
+    // The text to standard output a few thousand lines at a time: a table of 200,000 series
+    // never exists as one string (nor as its UTF-8 copy).
+    void Print() const;
 
 private:
+    // The aligned lines, handed to `out` a chunk at a time.
+    void ForEachChunk(const std::function<void(const QString&)>& out) const;
+
     QStringList headers_;
     std::vector<QStringList> rows_;
 };

@@ -14,6 +14,7 @@
 #include "firmware/ImageMd5.h"
 #include "firmware/SeriesIndex.h"
 #include "firmware/StorageNames.h"
+#include "platform/FreedMemory.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Trace.h"
 
@@ -76,6 +77,8 @@ bool FirmwareManager::MergeCatalogue(const QString& text) {
 bool FirmwareManager::FinishCheck(QString text, CatalogueOutcome withoutText) {
     const CatalogueOutcome outcome =
         text.isEmpty() ? withoutText : MergeFetched(std::exchange(text, QString()));
+    // The catalogue's text and entries are gone; this thread ends soon and would keep them.
+    ReturnFreedMemory();
     EndCheck(outcome);
     return outcome != CatalogueOutcome::NotACatalogue;
 }

@@ -53,6 +53,14 @@ std::vector<FirmwareSeries> FirmwareManager::Series() const {
     return series_;
 }
 
+std::vector<std::pair<QString, bool>> FirmwareManager::SeriesTicks() const {
+    Lock guard(lock_);
+    std::vector<std::pair<QString, bool>> ticks;
+    ticks.reserve(series_.size());
+    for (const FirmwareSeries& s : series_) ticks.emplace_back(s.Name, s.Checked);
+    return ticks;
+}
+
 FirmwareSeries* FirmwareManager::FindSeries(const QString& name) {
     if (!byNameValid_) {
         byName_.clear();

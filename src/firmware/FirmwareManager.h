@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "firmware/FirmwareRecord.h"
@@ -77,6 +78,9 @@ public:
     bool CheckComplete() const { return checkComplete_; }
     // A copy of the series, in list order.
     std::vector<FirmwareSeries> Series() const;
+    // Each series' name and tick, in the library's order: what a list of every series needs,
+    // without a copy of their records (for 200,000 series, 50 MB less).
+    std::vector<std::pair<QString, bool>> SeriesTicks() const;
 
     // Reads the store and starts the catalogue check (online or offline by the connectivity).
     bool LoadStore();

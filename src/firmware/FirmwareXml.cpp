@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -67,14 +68,17 @@ QString EscapeAttribute(const QString& value) {
 // Elements read between two looks at the cancel flag.
 constexpr size_t CANCEL_STRIDE = 1024;
 
+// `more` adds the next piece of the document to the reader, false when there is none left.
 bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
-                  const std::atomic<bool>* cancel = nullptr, QString* rootName = nullptr) {
+                  const std::atomic<bool>* cancel = nullptr, QString* rootName = nullptr,
+                  const std::function<bool()>& more = nullptr) {
     std::vector<FirmwareEntry> found;
     int depth = 0;
     bool sawRoot = false;
-    for (size_t tokens = 0; !reader.atEnd(); ++tokens) {
+    for (size_t tokens = 0; !reader.atEnd() || (more && more()); ++tokens) {
         if (cancel && tokens % CANCEL_STRIDE == 0 && *cancel) return false;
         const auto token = reader.readNext();
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) continue;
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (!sawRoot && rootName) *rootName = reader.qualifiedName().toString();
@@ -87,8 +91,11 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
         }
     }
     if (reader.hasError() || !sawRoot) return false;
-    entries.insert(entries.end(), std::make_move_iterator(found.begin()),
-                   std::make_move_iterator(found.end()));
+    if (entries.empty())
+        entries.swap(found);
+    else
+        entries.insert(entries.end(), std::make_move_iterator(found.begin()),
+                       std::make_move_iterator(found.end()));
     return true;
 }
 
@@ -96,8 +103,21 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
 
 bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
                           const std::atomic<bool>* cancel, QString* rootName) {
-    QXmlStreamReader reader(text);
-    return ParseEntries(reader, entries, cancel, rootName);
+    // Given the whole text, the reader would hold a UTF-8 copy of it and then a decoded copy of
+    // that (for a 30 MB catalogue, 160 MB more): it is handed the text a piece at a time.
+    constexpr qsizetype PIECE = 256 * 1024;
+    QXmlStreamReader reader;
+    qsizetype next = 0;
+    const auto more = [&] {
+        if (next >= text.size()) return false;
+        qsizetype end = std::min(text.size(), next + PIECE);
+        if (end < text.size() && text[end - 1].isHighSurrogate()) ++end;  // a pair stays whole
+        reader.addData(text.mid(next, end - next));
+        next = end;
+        return true;
+    };
+    more();
+    return ParseEntries(reader, entries, cancel, rootName, more);
 }
 
 bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries) {
