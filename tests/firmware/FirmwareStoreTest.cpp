@@ -64,6 +64,30 @@ TEST(FirmwareXmlTest, RejectsMalformedDocumentsWhole) {
     }
 }
 
+// A large catalogue reaches the reader in pieces: names that straddle a piece's end, a character
+// outside the basic plane among them, and a document cut short still read as in one piece.
+TEST(FirmwareXmlTest, LargeCataloguesReadTheSameInPieces) {
+    QString text = QStringLiteral("<Firmwares>");
+    int expected = 0;
+    while (text.size() < 3 * 256 * 1024) {
+        text += QStringLiteral("<Firmware Series=\"S%1 \U0001D49C\" Model=\"M\" FWVer=\"1\"/>")
+                    .arg(expected++);
+    }
+    text += QStringLiteral("</Firmwares>");
+    // Spaces between two elements put a pair's first half at a piece's last place.
+    constexpr qsizetype PIECE_END = 256 * 1024 - 1;
+    const qsizetype pair = text.lastIndexOf(QChar(0xD835), PIECE_END);
+    text.insert(text.lastIndexOf(u'<', pair), QString(PIECE_END - pair, u' '));
+    ASSERT_TRUE(text[PIECE_END].isHighSurrogate());
+    std::vector<FirmwareEntry> entries;
+    ASSERT_TRUE(ParseFirmwareEntries(text, entries));
+    ASSERT_EQ(entries.size(), size_t(expected));
+    for (int i = 0; i < expected; ++i)
+        ASSERT_EQ(entries[i].Series, QStringLiteral("S%1 \U0001D49C").arg(i)) << i;
+    std::vector<FirmwareEntry> cut;
+    EXPECT_FALSE(ParseFirmwareEntries(text.chopped(20), cut));
+}
+
 TEST(FirmwareXmlTest, NameDecodedToALoneSurrogateReadsBackAsItWasRead) {
     // "+2DQ-" is UTF-7 for a high surrogate with no low one after it.
     const QByteArray utf7 =
