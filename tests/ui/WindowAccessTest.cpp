@@ -23,6 +23,7 @@
 #include "platform/SettingsBackend.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
+#include "ui/MainControlStyles.h"
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CHeaderCtrlEx.h"
 #include "ui/controls/CPromptEdit.h"
@@ -287,6 +288,29 @@ private Q_SLOTS:
         QCOMPARE(password->text(), QStringLiteral("typed"));
         Press(Qt::Key_Escape);  // now on the list
         QVERIFY(!window.isVisible());
+    }
+
+    // The close button hides the window (into the tray, or minimised where there is none) and
+    // never ends the program; the second start's request shows it again. The Wayland window test
+    // runs this one under weston too, where no pointer can click.
+    void CloseButtonLeavesTheWindowReachable() {
+        for (const bool tray : {true, false}) {
+            WindowEnvironment environment = Environment();
+            environment.trayAvailable = tray;
+            MainWindow window(environment);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            WaitForStartUp(window);
+            CskPicture* close = window.Control(static_cast<int>(MainControl::EXIT));
+            QVERIFY(close && close->isVisible());
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+            QTRY_VERIFY2(tray ? !window.isVisible() : window.isMinimized(),
+                         tray ? "into the tray" : "minimised without a tray");
+            QVERIFY(!window.ExitRequested());
+            window.ShowMainWindow();  // what the second start's request calls
+            QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
     }
 
     // Without a tray the close paths minimise; the second start's request brings the window back,

@@ -3,19 +3,20 @@
 # background) with Qt's Wayland platform, in a network namespace of its own. It checks that
 #  - the window appears, 800 x 600, and a screenshot shows its corners transparent (the desktop
 #    shows through) with antialiased edges (colours between the desktop and the window);
-#  - a second start of the program ends at once with status 0 and the window is on the screen. (Headless
-#    weston takes no pointer input, so the close button is not clicked here; the X11 tray test and
-#    the offscreen window tests cover hiding and minimising, then a second start.)
+#  - a second start of the program ends at once with status 0 and the window is on the screen;
+#  - with ACCESS_TEST (ui_window_access_test): its close-button case on Wayland, where the click
+#    comes from the test's own code (headless weston takes no pointer input): the window hides or
+#    minimises, the program does not end, and the second start's request shows it again.
 # Screenshots are kept in $FUT_WAYLAND_SHOTS when set.
 #
-#   wayland_window_test.sh TOOL
+#   wayland_window_test.sh TOOL [ACCESS_TEST]
 #
 # Exit 77 (a skip) only where weston or Qt's Wayland plugin is missing or namespaces are not
 # available.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 1 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
+  [ $# -eq 1 ] || [ $# -eq 2 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
   for tool in weston weston-screenshooter /usr/bin/python3; do
     command -v "$tool" >/dev/null 2>&1 ||
       { echo "wayland_window_test: $tool is missing; skipped (scripts/setup.sh installs it)" >&2; exit 77; }
@@ -23,6 +24,7 @@ if [ "${1:-}" != "--inside" ]; then
   exec "$(dirname "$0")/../../scripts/netns/isolated.sh" "$0" --inside "$@"
 fi
 tool="$2"
+access_test="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d /tmp/fwup-wayland.XXXXXX)"
@@ -37,7 +39,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  for log in corners.log weston.log tool.log second.log; do
+  for log in corners.log weston.log tool.log second.log close.log; do
     echo "--- $log" >&2
     tail -n 40 "$work/$log" >&2 2>/dev/null || true
   done
@@ -108,4 +110,12 @@ program_environment "$tool" >"$work/second.log" 2>&1 || status=$?
 echo "ok: the second start ended with status 0"
 wait_for 20 "after the second start the window is on the screen" window_shown wayland-second-start
 kill -0 "$program" || fail "the first program ended"
+
+if [ -n "$access_test" ]; then
+  program_environment "$access_test" CloseButtonLeavesTheWindowReachable >"$work/close.log" 2>&1 ||
+    fail "the close button on Wayland"
+  grep -q '^PASS   : .*CloseButtonLeavesTheWindowReachable' "$work/close.log" ||
+    fail "the close-button case did not run"
+  echo "ok: the close button hides the window on Wayland and a second start's request shows it"
+fi
 echo "ok: the window on Wayland"
