@@ -128,7 +128,7 @@ QString Text(const QString& path, const char* section, const char* key) {
 // A page list placed by its style entry, with its header texts and column widths.
 CBasicListCtrl* PageList(QWidget* page, const QString& path, const QString& section,
                          const QString& key, RowTableModel* model, const QStringList& headers,
-                         std::vector<ColumnSpec> columns) {
+                         std::vector<ColumnFit> columns) {
     auto* list = new CBasicListCtrl(page);
     list->SetListFont(14);
     model->setParent(list);

@@ -8,8 +8,8 @@ class CBasicListCtrl;
 class SettingsStore;
 
 // What one column of a page list must show in full.
-struct ColumnSpec {
-    ColumnSpec(int width, QString sample = QString()) : width(width), sample(std::move(sample)) {}
+struct ColumnFit {
+    ColumnFit(int width, QString sample = QString()) : width(width), sample(std::move(sample)) {}
 
     int width;       // the column's width as laid out at the normal font size
     QString sample;  // the widest text expected in it, such as "255.255.255.255"
@@ -23,7 +23,7 @@ class ColumnWidths : public QObject {
     Q_OBJECT
 
 public:
-    ColumnWidths(CBasicListCtrl& list, std::vector<ColumnSpec> specs);
+    ColumnWidths(CBasicListCtrl& list, std::vector<ColumnFit> fits);
 
     // Fits every column (after the header texts or the font changed); remembered widths stay.
     void Fit();
@@ -35,7 +35,7 @@ private:
     void OnSectionResized(int column);
 
     CBasicListCtrl& list_;
-    std::vector<ColumnSpec> specs_;
+    std::vector<ColumnFit> fits_;
     std::vector<int> remembered_;  // 0: fitted
     SettingsStore* settings_ = nullptr;
     QString name_;

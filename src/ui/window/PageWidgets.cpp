@@ -53,7 +53,7 @@ QString PageText(const QString& layoutPath, const QString& section, const QStrin
     return ReadProfileText(layoutPath, section, key, LayoutDefault(section, key, LayoutRead::First));
 }
 
-CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, std::vector<ColumnSpec> columns) {
+CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, std::vector<ColumnFit> columns) {
     auto* list = new CBasicListCtrl(page);
     list->SetListFont(14);
     model->setParent(list);

@@ -44,7 +44,7 @@ inline const QString MODEL_SAMPLE = QStringLiteral("KX-740Rp");
 
 // A page list on a table model (owned by the list), in the pages' font, its columns fitted to
 // their texts.
-CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, std::vector<ColumnSpec> columns);
+CBasicListCtrl* MakePageList(QWidget* page, RowTableModel* model, std::vector<ColumnFit> columns);
 // Enables or disables a control of a page. Qt hands the focus of a control being disabled to the
 // next one as if by Tab, which would show the keyboard focus frame there; the control gives the
 // focus up instead (keys go to the window) and takes it back when enabled again.
