@@ -1,12 +1,14 @@
 #include "ui/window/PageWidgets.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
 #include "app/LayoutInventory.h"
 #include "app/LayoutTexts.h"
 #include "ui/Artwork.h"
+#include "ui/BackdropBlit.h"
 #include "ui/StandardControls.h"
 #include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CskPicture.h"
@@ -15,9 +17,10 @@
 
 PageBase::PageBase(QWidget* parent) : QWidget(parent) { setGeometry(LEFT, TOP, WIDTH, HEIGHT); }
 
-void PageBase::paintEvent(QPaintEvent*) {
+void PageBase::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, ArtworkPixmap(artwork::PAGE_BACKGROUND, devicePixelRatioF()));
+    BlitBackdrop(painter, ArtworkPixmap(artwork::PAGE_BACKGROUND, devicePixelRatioF()),
+                 event->region());
 }
 
 CskPicture* MakePageLabel(QWidget* page, QColor colour) {

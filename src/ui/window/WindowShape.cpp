@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "ui/Artwork.h"
+#include "ui/BackdropBlit.h"
 
 namespace {
 // Where the product name stands on the band, and its size in pixels.
@@ -61,7 +62,7 @@ void PaintRoundedBackground(QPainter& painter, const QWidget& window, int corner
                             const QRegion& dirty) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(0, 0, ArtworkPixmap(artwork, window.devicePixelRatioF()));
+    BlitBackdrop(painter, ArtworkPixmap(artwork, window.devicePixelRatioF()), dirty);
     // The corners outside the rounded shape are taken away again, their edges antialiased.
     if (TouchesACorner(dirty, window.rect(), corner)) {
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
