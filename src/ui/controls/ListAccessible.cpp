@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <algorithm>
 
 #include "ui/controls/ListCellAccessible.h"
 
@@ -102,6 +103,7 @@ QAccessibleInterface* ListAccessible::PlaceAt(int row, int column) const {
     if (kept != places_.constEnd()) return QAccessible::accessibleInterface(kept.value());
     auto* place = new ListCellAccessible(View(), row, column);
     places_.insert({row, column}, QAccessible::registerAccessibleInterface(place));
+    lastKeptRow_ = std::max(lastKeptRow_, row);
     return place;
 }
 
@@ -135,9 +137,11 @@ void ListAccessible::FollowModel() const {
 }
 
 // Rows from `from` on move by `by`; a removal (negative `by`) first drops the removed rows' places.
-// Only kept places are visited, never the rows.
+// Only kept places are visited, never the rows, and none for rows appended or removed after the
+// last kept one (rows arrive at the end).
 void ListAccessible::MoveRows(int from, int by) {
-    if (places_.isEmpty()) return;
+    if (from > lastKeptRow_) return;
+    lastKeptRow_ = HEADER;
     QHash<Place, QAccessible::Id> moved;
     moved.reserve(places_.size());
     for (auto kept = places_.cbegin(); kept != places_.cend(); ++kept) {
@@ -145,14 +149,14 @@ void ListAccessible::MoveRows(int from, int by) {
         auto* place =
             static_cast<ListCellAccessible*>(QAccessible::accessibleInterface(kept.value()));
         if (!place) continue;
-        if (row < from) {
-            moved.insert(kept.key(), kept.value());
-        } else if (by < 0 && row < from - by) {
+        if (by < 0 && row >= from && row < from - by) {
             QAccessible::deleteAccessibleInterface(kept.value());
-        } else {
-            place->MoveToRow(row + by);
-            moved.insert({row + by, column}, kept.value());
+            continue;
         }
+        const int now = row < from ? row : row + by;
+        place->MoveToRow(now);
+        moved.insert({now, column}, kept.value());
+        lastKeptRow_ = std::max(lastKeptRow_, now);
     }
     places_.swap(moved);
 }
@@ -161,6 +165,7 @@ void ListAccessible::ForgetPlaces() {
     for (const QAccessible::Id id : std::as_const(places_))
         QAccessible::deleteAccessibleInterface(id);
     places_.clear();
+    lastKeptRow_ = HEADER;
 }
 
 int ListAccessible::selectedCellCount() const {

@@ -64,6 +64,7 @@ private:
     void ForgetPlaces();
 
     mutable QHash<Place, QAccessible::Id> places_;
+    mutable int lastKeptRow_ = -1;  // the header row: none kept
     mutable QPointer<QAbstractItemModel> followed_;
     // Receiver of the model's signals: gone with this interface.
     mutable std::unique_ptr<QObject> follower_;
