@@ -1,6 +1,8 @@
 // The page lists: the table model on the core's rows (checked by QAbstractItemModelTester), the
 // check boxes, the masked password editors with Tab between them, the header and the highlight.
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -237,6 +239,69 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QVERIFY(list->hasFocus());
         QCOMPARE(list->Editor(0, CellKind::PASSWORD)->text(), QStringLiteral("secret"));
+    }
+
+    // The list's accessible table: a cell holds its open editor as its one child; kept cell
+    // interfaces move with their rows, and those of removed rows, of a re-sorted or cleared list
+    // and of a destroyed list are deleted (no stale cell reads another row).
+    void accessibleCellsHoldEditorsAndFollowTheRows() {
+        QAccessible::Id tickId = 0;
+        {
+            ShownList shown(3);
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&shown.list);
+            QCOMPARE(table->role(), QAccessible::Table);
+            QAccessibleTableInterface* cells = table->tableInterface();
+            QVERIFY(cells);
+            QCOMPARE(cells->rowCount(), 3);
+
+            QAccessibleInterface* password = cells->cellAt(0, 4);
+            QAccessibleInterface* editor =
+                QAccessible::queryAccessibleInterface(shown.list.Editor(0, CellKind::PASSWORD));
+            QCOMPARE(password->childCount(), 1);
+            QCOMPARE(password->child(0), editor);
+            QCOMPARE(password->indexOfChild(editor), 0);
+            QCOMPARE(cells->cellAt(0, 2)->childCount(), 0);  // no editor, no child
+
+            QAccessibleInterface* gate = cells->cellAt(1, 2);
+            QCOMPARE(gate->text(QAccessible::Name), QStringLiteral("Gate"));
+            QCOMPARE(table->child(table->indexOfChild(gate)), gate);
+            const QAccessible::Id lobbyId = QAccessible::uniqueId(cells->cellAt(0, 2));
+            shown.rows.RemoveRow(0);
+            QVERIFY(!QAccessible::accessibleInterface(lobbyId));
+            QCOMPARE(cells->cellAt(0, 2), gate);
+            QCOMPARE(gate->tableCellInterface()->rowIndex(), 0);
+            QCOMPARE(gate->text(QAccessible::Name), QStringLiteral("Gate"));
+            shown.rows.SetPasswordFixed(0, true);
+            QCOMPARE(cells->cellAt(0, 4)->childCount(), 0);  // the editor closed
+
+            const QAccessible::Id gateId = QAccessible::uniqueId(gate);
+            shown.model.sort(2, Qt::DescendingOrder);
+            QVERIFY(!QAccessible::accessibleInterface(gateId));
+            QCOMPARE(cells->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("Yard"));
+            tickId = QAccessible::uniqueId(cells->cellAt(1, 0));
+            QVERIFY(QAccessible::accessibleInterface(tickId));
+        }
+        QVERIFY2(!QAccessible::accessibleInterface(tickId), "deleted with its list");
+    }
+
+    // Rows inserted before a kept cell move it down (the core's rows only append, so a plain
+    // model shows it).
+    void accessibleCellsMoveDownOnInsertion() {
+        QStandardItemModel model(3, 2);
+        for (int row = 0; row < 3; ++row)
+            model.setItem(row, 1, new QStandardItem(QString::number(row)));
+        CBasicListCtrl list;
+        list.setModel(&model);
+        QAccessibleTableInterface* cells =
+            QAccessible::queryAccessibleInterface(&list)->tableInterface();
+        QAccessibleInterface* second = cells->cellAt(1, 1);
+        QAccessibleInterface* first = cells->cellAt(0, 1);
+        model.insertRows(1, 2);
+        QCOMPARE(cells->cellAt(0, 1), first);
+        QCOMPARE(cells->cellAt(3, 1), second);
+        QCOMPARE(second->tableCellInterface()->rowIndex(), 3);
+        QCOMPARE(second->text(QAccessible::Name), QStringLiteral("1"));
+        QVERIFY(cells->cellAt(1, 1) != second);
     }
 
     void headerLook() {

@@ -46,19 +46,27 @@ const QString CATALOGUE = QStringLiteral(
 struct Node {
     QAccessible::Role role;
     QString name;
+    QString description;
+    bool password;
+    QAccessibleInterface* interface;
 };
 
-// Every interface below `root`, depth first.
+// Every interface below `root`, depth first, as a screen reader walking the tree meets them.
 void Walk(QAccessibleInterface* root, std::vector<Node>& nodes, int depth = 0) {
     if (!root || depth > 40) return;
-    nodes.push_back({root->role(), root->text(QAccessible::Name)});
+    nodes.push_back({root->role(), root->text(QAccessible::Name),
+                     root->text(QAccessible::Description), root->state().passwordEdit != 0, root});
     for (int i = 0; i < root->childCount(); ++i) Walk(root->child(i), nodes, depth + 1);
 }
 
-bool Has(const std::vector<Node>& nodes, QAccessible::Role role, const QString& name) {
+const Node* Find(const std::vector<Node>& nodes, QAccessible::Role role, const QString& name) {
     for (const Node& n : nodes)
-        if (n.role == role && n.name == name) return true;
-    return false;
+        if (n.role == role && n.name == name) return &n;
+    return nullptr;
+}
+
+bool Has(const std::vector<Node>& nodes, QAccessible::Role role, const QString& name) {
+    return Find(nodes, role, name) != nullptr;
 }
 
 QString Describe(const std::vector<Node>& nodes) {
@@ -197,14 +205,37 @@ private Q_SLOTS:
                 n.role == QAccessible::ComboBox || n.role == QAccessible::CheckBox)
                 QVERIFY2(!n.name.isEmpty(), qPrintable(QStringLiteral("role %1").arg(n.role)));
 
-        // The password editor: a password text named for its camera, its prompt as description.
-        CPromptEdit* editor = window.Upgrades()->CameraListView()->Editor(0, CellKind::PASSWORD);
+        // The walk reaches the password editor, as the one child of its cell: a password text
+        // named for its camera, its prompt as description.
+        CBasicListCtrl* cameras = window.Upgrades()->CameraListView();
+        CPromptEdit* editor = cameras->Editor(0, CellKind::PASSWORD);
         QVERIFY(editor);
         QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(editor);
-        QCOMPARE(edit->role(), QAccessible::EditableText);
-        QVERIFY(edit->state().passwordEdit);
-        QCOMPARE(edit->text(QAccessible::Name), QStringLiteral("Lobby"));
-        QCOMPARE(edit->text(QAccessible::Description), QStringLiteral("<Enter password>"));
+        const Node* walked = Find(nodes, QAccessible::EditableText, QStringLiteral("Lobby"));
+        QVERIFY2(walked, "no editor in the walked tree");
+        QVERIFY(walked->password);
+        QCOMPARE(walked->description, QStringLiteral("<Enter password>"));
+        QCOMPARE(walked->interface, edit);
+        QAccessibleInterface* cell = nullptr;  // the password cell, its prompt as description
+        for (const Node& n : nodes)
+            if (n.role == QAccessible::Cell && n.description == walked->description)
+                cell = n.interface;
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Lobby"));
+        QCOMPARE(cell->childCount(), 1);
+        QCOMPARE(cell->child(0), edit);
+
+        // The list's focus child is the editor while it has the focus, else the current cell.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(cameras);
+        editor->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(editor->hasFocus());
+        QCOMPARE(list->focusChild(), edit);
+        cameras->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(cameras->hasFocus());
+        QAccessibleInterface* current = list->focusChild();
+        QVERIFY(current);
+        QCOMPARE(current->role(), QAccessible::Cell);
+        QCOMPARE(current->tableCellInterface()->rowIndex(), cameras->currentIndex().row());
     }
 
     // Status changes are told to assistive technology, at most one per second: the first at once,

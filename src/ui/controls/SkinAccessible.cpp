@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 
+#include "ui/controls/CBasicListCtrl.h"
 #include "ui/controls/CskPicture.h"
+#include "ui/controls/ListAccessible.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ QAccessibleInterface* SkinAccessibleFactory(const QString& className, QObject* o
     // The busy window is an animation; its name ("Working") is the page's.
     if (className == QLatin1String("CProgressDlg"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Animation);
+    // Qt's own table leaves the open editors out of the tree.
+    if (className == QLatin1String("CBasicListCtrl"))
+        return new ListAccessible(static_cast<CBasicListCtrl*>(object));
     return nullptr;
 }
 
