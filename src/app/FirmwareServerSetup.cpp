@@ -24,6 +24,6 @@ int CheckFirmwareServer(IFirmwareTransport& transport, const QString& url) {
     // As the catalogue check reads it: anything before the document is dropped.
     const qsizetype start = text.indexOf(QLatin1Char('<'));
     if (start > 0) text.remove(0, start);
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     return ParseFirmwareEntries(text, entries) ? HTTP_OK : HTTP_FAILED;
 }

@@ -7,17 +7,18 @@
 
 namespace {
 
-void Write(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+void Write(FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 
 }  // namespace
 
-void PrintOut(const QString& text) { Write(stdout, text); }
+void PrintOut(const QString& text) { Write(stdout, text.toUtf8()); }
 
-void PrintErr(const QString& text) { Write(stderr, text); }
+void PrintOutUtf8(const QByteArray& bytes) { Write(stdout, bytes); }
+
+void PrintErr(const QString& text) { Write(stderr, text.toUtf8()); }
 
 void PrintError(const QString& message) {
     PrintErr(QLatin1String(PROGRAM_NAME) + QStringLiteral(": ") + message + QLatin1Char('\n'));

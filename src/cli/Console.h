@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Results go to stdout, messages and progress to stderr, both as UTF-8.
 void PrintOut(const QString& text);
+// Text that is UTF-8 already.
+void PrintOutUtf8(const QByteArray& bytes);
 void PrintErr(const QString& text);
 // "firmware-upgrade-cli: <message>" on stderr.
 void PrintError(const QString& message);

@@ -30,7 +30,7 @@ const QString LIBRARY_HELP = QStringLiteral(
 QSet<QString> StoredSeriesNames(const QString& storageFolder) {
     QSet<QString> names;
     QFile file(QDir(storageFolder).filePath(QLatin1String(FirmwareManager::STORE_FILE_NAME)));
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     if (file.open(QIODevice::ReadOnly) && ParseFirmwareEntries(file.readAll(), entries))
         for (const FirmwareEntry& entry : entries) names.insert(entry.Series);
     return names;

@@ -1,18 +1,18 @@
 // "library status" and "library records": the library after a catalogue check, as a table or
 // JSON.
 #include <QCommandLineOption>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "app/DownloadPageState.h"
 #include "app/Managers.h"
 #include "cli/CliSession.h"
 #include "cli/CliSettings.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
+#include "cli/JsonArrayStream.h"
 #include "cli/LibraryCommands.h"
 #include "cli/LibraryLock.h"
 #include "cli/TextTable.h"
@@ -60,16 +60,10 @@ public:
         return fetched_ ? QStringLiteral("fetched") : QStringLiteral("failed");
     }
     // Whether the report is JSON: only that form is built (for 200,000 series, each form takes
-    // tens of megabytes).
+    // tens of megabytes), the JSON one written row by row as the rows are made.
     bool Json() const { return command_.Parser().isSet(json_); }
-    // Prints the report in the form asked for and gives the exit status.
-    int Print(const QJsonObject& document, const TextTable& table) const {
-        if (Json())
-            PrintOut(QString::fromUtf8(QJsonDocument(document).toJson()));
-        else
-            table.Print();
-        return fetched_ ? ExitOk : ExitFailed;
-    }
+    // The exit status once the report is printed.
+    int Status() const { return fetched_ ? ExitOk : ExitFailed; }
 
 private:
     bool Offline() const { return command_.Parser().isSet(offline_); }
@@ -100,24 +94,32 @@ int RunLibraryStatus(const QStringList& arguments, GlobalOptions globals) {
     if (auto status = library.Load(globals)) return *status;
 
     FirmwareManager& firmware = *library.Session().M().Firmware();
-    QJsonArray series;
-    TextTable table({QStringLiteral("SERIES"), QStringLiteral("TICKED"), QStringLiteral("STATUS"),
-                     QStringLiteral("SIZE")});
-    for (const auto& [name, ticked] : firmware.SeriesTicks()) {
-        const QString text = library.Session().FirmwareView().State().Status(name);
-        const qint64 size = firmware.GetSeriesDownloadSize(name);
-        if (library.Json())
-            series.append(QJsonObject{
-                {"name", name}, {"ticked", ticked}, {"status", text}, {"downloadBytes", size}});
-        else
-            table.AddRow({name, ticked ? QStringLiteral("yes") : QStringLiteral("no"), text,
-                          ByteSizeText(size)});
+    const DownloadPageState& page = library.Session().FirmwareView().State();
+    const auto ticks = firmware.SeriesTicks();
+    if (library.Json()) {
+        JsonArrayStream json(QJsonObject{{"storage", library.Settings().storageFolder},
+                                         {"server", library.Settings().serverUrl},
+                                         {"catalogue", library.CatalogueState()}},
+                             QStringLiteral("series"), PrintOutUtf8);
+        for (const auto& [name, ticked] : ticks)
+            json.Append(
+                QJsonObject{{"name", name},
+                            {"ticked", ticked},
+                            {"status", page.Status(name)},
+                            {"downloadBytes", qint64(firmware.GetSeriesDownloadSize(name))}});
+        json.Finish();
+        return library.Status();
     }
-    return library.Print(QJsonObject{{"storage", library.Settings().storageFolder},
-                                     {"server", library.Settings().serverUrl},
-                                     {"catalogue", library.CatalogueState()},
-                                     {"series", series}},
-                         table);
+    TextTable::PrintRows({QStringLiteral("SERIES"), QStringLiteral("TICKED"),
+                          QStringLiteral("STATUS"), QStringLiteral("SIZE")},
+                         ticks.size(), [&](size_t index) {
+                             const auto& [name, ticked] = ticks[index];
+                             return QStringList{
+                                 name, ticked ? QStringLiteral("yes") : QStringLiteral("no"),
+                                 page.Status(name),
+                                 ByteSizeText(firmware.GetSeriesDownloadSize(name))};
+                         });
+    return library.Status();
 }
 
 int RunLibraryRecords(const QStringList& arguments, GlobalOptions globals) {
@@ -142,28 +144,33 @@ int RunLibraryRecords(const QStringList& arguments, GlobalOptions globals) {
         PrintError(QStringLiteral("unknown series \"%1\"").arg(only));
         return ExitUsage;
     }
-    QJsonArray records;
+    std::optional<JsonArrayStream> json;
+    if (library.Json()) json.emplace(QJsonObject{}, QStringLiteral("records"), PrintOutUtf8);
     TextTable table({QStringLiteral("SERIES"), QStringLiteral("PRODUCT"), QStringLiteral("MODEL"),
                      QStringLiteral("HW"), QStringLiteral("STORED"), QStringLiteral("LATEST"),
                      QStringLiteral("FILE"), QStringLiteral("SIZE")});
     for (const FirmwareSeries& s : all) {
         if (!only.isEmpty() && s.Name != only) continue;
         for (const FirmwareRecord& r : s.Records) {
-            if (!library.Json()) {
+            if (!json) {
                 table.AddRow({s.Name, r.ProductName, r.Model, r.HWVer, r.StoredFWVer,
                               r.LatestFWVer, r.LatestFilename, ByteSizeText(r.Size)});
                 continue;
             }
-            records.append(QJsonObject{{"series", s.Name},
-                                       {"productName", r.ProductName},
-                                       {"model", r.Model},
-                                       {"hardwareVersion", r.HWVer},
-                                       {"storedVersion", r.StoredFWVer},
-                                       {"latestVersion", r.LatestFWVer},
-                                       {"file", r.LatestFilename},
-                                       {"storedFile", r.StoredFilename},
-                                       {"size", r.Size}});
+            json->Append(QJsonObject{{"series", s.Name},
+                                     {"productName", r.ProductName},
+                                     {"model", r.Model},
+                                     {"hardwareVersion", r.HWVer},
+                                     {"storedVersion", r.StoredFWVer},
+                                     {"latestVersion", r.LatestFWVer},
+                                     {"file", r.LatestFilename},
+                                     {"storedFile", r.StoredFilename},
+                                     {"size", r.Size}});
         }
     }
-    return library.Print(QJsonObject{{"records", records}}, table);
+    if (json)
+        json->Finish();
+    else
+        table.Print();
+    return library.Status();
 }

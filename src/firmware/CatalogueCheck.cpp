@@ -84,7 +84,7 @@ bool FirmwareManager::FinishCheck(QString text, CatalogueOutcome withoutText) {
 }
 
 CatalogueOutcome FirmwareManager::MergeFetched(QString text) {
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     QString root;
     const bool parsed = ParseFirmwareEntries(text, entries, &cancelCheck_, &root);
     text = QString();
@@ -101,19 +101,20 @@ CatalogueOutcome FirmwareManager::MergeFetched(QString text) {
         Lock guard(lock_);
         SeriesReshaped();
         SeriesIndex index(series_);
-        for (size_t i = 0; i < entries.size(); ++i) {
+        // Each entry goes once merged: the records take its texts, the rest is freed at once.
+        for (size_t i = 0; !entries.empty(); ++i, entries.pop_front()) {
             if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
                 whole = false;
                 break;
             }
-            const FirmwareEntry& entry = entries[i];
+            const FirmwareEntry& entry = entries.front();
             // The name becomes a path inside the storage folder; an empty one only means that
             // the record cannot be downloaded.
             if (!entry.Filename.isEmpty() && !IsPlainFileName(entry.Filename)) continue;
             found.emplace_back(entry.Series, index.Merge(entry.Series, RecordFromCatalogue(entry)));
         }
     }
-    entries = {};
+    FirmwareEntries().swap(entries);
     const auto listeners = listeners_.Snapshot();
     for (size_t i = 0; i < found.size(); ++i) {
         if (i % CANCEL_STRIDE == 0 && cancelCheck_) {
@@ -123,10 +124,12 @@ CatalogueOutcome FirmwareManager::MergeFetched(QString text) {
         for (CFirmwareView* listener : listeners)
             listener->OnSeriesFound(found[i].first, found[i].second, 0);
     }
+    const bool none = found.empty();
+    std::vector<std::pair<QString, bool>>().swap(found);  // "= {}" would keep its capacity
     // A cancelled merge has not seen the whole catalogue, so nothing may be pruned on it.
     if (!whole) return CatalogueOutcome::Cancelled;
     // A server that lost its catalogue must not empty every library that asks it.
-    if (found.empty()) {
+    if (none) {
         Trace("RUVOzeverIriv - The firmware catalogue lists no series; nothing is removed.\n");
         return CatalogueOutcome::NoSeries;
     }
@@ -157,6 +160,9 @@ void FirmwareManager::PruneUnseen() {
     }
     for (const QString& name : removedSeries)
         for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnSeriesRemoved(name);
+    // Without a dropped record no image changes hands: the tables below, one entry per record,
+    // would be built for nothing.
+    if (dropped.empty()) return;
 
     Lock guard(lock_);
     QHash<QString, std::vector<FirmwareRecord*>> byLatest;

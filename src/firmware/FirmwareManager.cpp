@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -90,7 +91,7 @@ QString FirmwareManager::PathOf(const QString& fileName) const {
 bool FirmwareManager::LoadStore() {
     for (CFirmwareView* listener : listeners_.Snapshot()) listener->OnBusyBegin();
 
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     QFile file(storePath_);
     // A store that cannot be read or parsed loads as an empty one.
     if (file.open(QIODevice::ReadOnly)) ParseFirmwareEntries(file.readAll(), entries);
@@ -245,14 +246,20 @@ bool FirmwareManager::SeriesNeedsDownload(const QString& series, Hashing hashing
 }
 
 void FirmwareManager::DigestStoredImages() {
-    for (const FirmwareSeries& series : Series()) {
-        for (const FirmwareRecord& r : series.Records) {
-            if (cancelCheck_) return;
-            const QString path = PathOf(r.StoredFilename);
-            if (!r.StoredFilename.isEmpty() && !path.isEmpty() && IsCompleteImage(path) &&
-                !digests_.Known(path))
-                digests_.Compute(path);
-        }
+    // Only the names of stored images are taken under the lock, not a copy of every series with
+    // its records (56 MB for 200,000 series); the hashing runs without the lock.
+    QStringList stored;
+    {
+        Lock guard(lock_);
+        for (const FirmwareSeries& series : series_)
+            for (const FirmwareRecord& r : series.Records)
+                if (!r.StoredFilename.isEmpty()) stored.append(r.StoredFilename);
+    }
+    for (const QString& name : stored) {
+        if (cancelCheck_) return;
+        const QString path = PathOf(name);
+        if (!path.isEmpty() && IsCompleteImage(path) && !digests_.Known(path))
+            digests_.Compute(path);
     }
 }
 

@@ -69,10 +69,10 @@ QString EscapeAttribute(const QString& value) {
 constexpr size_t CANCEL_STRIDE = 1024;
 
 // `more` adds the next piece of the document to the reader, false when there is none left.
-bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
+bool ParseEntries(QXmlStreamReader& reader, FirmwareEntries& entries,
                   const std::atomic<bool>* cancel = nullptr, QString* rootName = nullptr,
                   const std::function<bool()>& more = nullptr) {
-    std::vector<FirmwareEntry> found;
+    FirmwareEntries found;
     int depth = 0;
     bool sawRoot = false;
     for (size_t tokens = 0; !reader.atEnd() || (more && more()); ++tokens) {
@@ -101,7 +101,7 @@ bool ParseEntries(QXmlStreamReader& reader, std::vector<FirmwareEntry>& entries,
 
 }  // namespace
 
-bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
+bool ParseFirmwareEntries(const QString& text, FirmwareEntries& entries,
                           const std::atomic<bool>* cancel, QString* rootName) {
     // Given the whole text, the reader would hold a UTF-8 copy of it and then a decoded copy of
     // that (for a 30 MB catalogue, 160 MB more): it is handed the text a piece at a time.
@@ -120,7 +120,7 @@ bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entri
     return ParseEntries(reader, entries, cancel, rootName, more);
 }
 
-bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries) {
+bool ParseFirmwareEntries(const QByteArray& bytes, FirmwareEntries& entries) {
     QXmlStreamReader reader(bytes);
     return ParseEntries(reader, entries);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "firmware/FirmwareRecord.h"
@@ -22,6 +23,10 @@ struct FirmwareEntry {
     QString Checked = QStringLiteral("0");
 };
 
+// A deque: 200,000 entries grow without a doubled copy of the list, and the catalogue merge frees
+// them from the front as it goes.
+using FirmwareEntries = std::deque<FirmwareEntry>;
+
 // Collects the children of the document element whose name contains "Firmware" (any letter
 // case), in document order. False, with nothing collected, when the text is not well-formed or
 // has no document element. External entities are never resolved.
@@ -29,9 +34,9 @@ struct FirmwareEntry {
 // (its encoding declaration applies).
 // A set `cancel` flag ends the parse early with false. `rootName`, when given, receives the name
 // of the document element.
-bool ParseFirmwareEntries(const QString& text, std::vector<FirmwareEntry>& entries,
+bool ParseFirmwareEntries(const QString& text, FirmwareEntries& entries,
                           const std::atomic<bool>* cancel = nullptr, QString* rootName = nullptr);
-bool ParseFirmwareEntries(const QByteArray& bytes, std::vector<FirmwareEntry>& entries);
+bool ParseFirmwareEntries(const QByteArray& bytes, FirmwareEntries& entries);
 
 // The store file "firmware.xml" as UTF-8 bytes: CR LF line ends, one line per record that holds
 // an image, attribute values escaped, "</Firmwares>" without a line end.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <thread>
 
 #include "discovery/MacAddress.h"
+#include "cli/JsonArrayStream.h"
 #include "cli/MainQueue.h"
 #include "cli/PasswordSource.h"
 #include "cli/ProgressBoard.h"
@@ -169,6 +172,52 @@ TEST(TerminalTextTest, NetworkTextCannotDriveTheTerminal) {
     const QStringList lines = table.Text().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(shown)) << qPrintable(lines[1]);
+}
+
+// The streamed report must be the document's own text byte for byte: member order, escapes,
+// non-ASCII text, nesting, numbers, an empty array, and pieces cut between elements.
+TEST(JsonArrayStreamTest, SameBytesAsTheWholeDocument) {
+    const QString odd = QStringLiteral("a\"b\\c/d\te\nf\r\u0001\u007f 摄像机 📷 ") +
+                        QChar(0xd800) + QStringLiteral("z");  // a lone surrogate
+    QJsonArray many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(QJsonObject{{"name", odd + QString::number(i)}, {"size", qint64(i) << 33}});
+    const struct {
+        const char* label;
+        QJsonObject members;
+        QString key;
+        QJsonArray elements;
+    } cases[] = {
+        {"empty array, members on both sides",
+         {{"catalogue", "fetched"}, {"storage", odd}},
+         QStringLiteral("series"),
+         {}},
+        {"array alone", {}, QStringLiteral("records"), {QJsonObject{{"a", 1}}, 2.5, odd, true}},
+        {"one element", {{"z", 0}}, QStringLiteral("a"), {QJsonObject{{"name", odd}}}},
+        {"array first, nested elements",
+         {{odd, QJsonValue::Null}, {"zz", QJsonArray{1, QJsonObject{{"b", QJsonArray{}}}}}},
+         QStringLiteral("a"),
+         {QJsonObject{{"x", QJsonObject{{"y", QJsonArray{"z", -1}}}}}, QJsonArray{}, QJsonObject{}}},
+        {"more than one piece", {{"b", 1}}, QStringLiteral("series"), many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray streamed;
+        int pieces = 0;
+        {
+            JsonArrayStream stream(c.members, c.key, [&](const QByteArray& piece) {
+                streamed += piece;
+                ++pieces;
+            });
+            for (const QJsonValue& element : c.elements) stream.Append(element);
+        }
+        QJsonObject whole = c.members;
+        whole.insert(c.key, c.elements);
+        EXPECT_EQ(streamed, QJsonDocument(whole).toJson());
+        if (c.elements.size() == many.size()) {
+            EXPECT_GT(pieces, 1);
+        }
+    }
 }
 
 TEST(TerminalCameraViewTest, ReportsFromWorkersReachTheMainThreadInOrder) {

@@ -36,8 +36,9 @@ bool CamsimProcess::Start(const QJsonArray& cameras, const QString& networkNames
     fleet.write(QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson());
     fleet.close();
 
+    // Every request and datagram in the log, which a failed test prints.
     QStringList arguments{QStringLiteral("--fleet"), fleetPath, QStringLiteral("--ready-file"),
-                          readyPath};
+                          readyPath, QStringLiteral("--verbose")};
     const QString output = dir_.filePath(QStringLiteral("camsim.log"));
     bool started = false;
     if (networkNamespace.isEmpty()) {

@@ -41,7 +41,7 @@ TEST(FirmwareXmlTest, FormatsTheStoreByteForByte) {
 }
 
 TEST(FirmwareXmlTest, ReadsEntriesByElementNameInAnyCase) {
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     ASSERT_TRUE(ParseFirmwareEntries(
         QStringLiteral("<?xml version=\"1.0\"?><Root>text<FIRMWARE Series=\"a\"/>"
                        "<Other Series=\"no\"/><myFirmwareItem Series=\"b\" Checked=\"1\">"
@@ -58,7 +58,7 @@ TEST(FirmwareXmlTest, ReadsEntriesByElementNameInAnyCase) {
 TEST(FirmwareXmlTest, RejectsMalformedDocumentsWhole) {
     for (const char* text : {"", "no xml", "<a><Firmware Series=\"x\"/>", "<a/><b/>",
                              "<a><Firmware Series=\"x\" Series=\"y\"/></a>"}) {
-        std::vector<FirmwareEntry> entries;
+        FirmwareEntries entries;
         EXPECT_FALSE(ParseFirmwareEntries(QString::fromUtf8(text), entries)) << text;
         EXPECT_TRUE(entries.empty()) << text;
     }
@@ -79,12 +79,12 @@ TEST(FirmwareXmlTest, LargeCataloguesReadTheSameInPieces) {
     const qsizetype pair = text.lastIndexOf(QChar(0xD835), PIECE_END);
     text.insert(text.lastIndexOf(u'<', pair), QString(PIECE_END - pair, u' '));
     ASSERT_TRUE(text[PIECE_END].isHighSurrogate());
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     ASSERT_TRUE(ParseFirmwareEntries(text, entries));
     ASSERT_EQ(entries.size(), size_t(expected));
     for (int i = 0; i < expected; ++i)
         ASSERT_EQ(entries[i].Series, QStringLiteral("S%1 \U0001D49C").arg(i)) << i;
-    std::vector<FirmwareEntry> cut;
+    FirmwareEntries cut;
     EXPECT_FALSE(ParseFirmwareEntries(text.chopped(20), cut));
 }
 
@@ -93,7 +93,7 @@ TEST(FirmwareXmlTest, NameDecodedToALoneSurrogateReadsBackAsItWasRead) {
     const QByteArray utf7 =
         "<?xml version=\"1.0\" encoding=\"UTF-7\"?><Firmwares>"
         "<Firmware Series=\"A+2DQ-B\" Checked=\"1\" Size=\"4\"/></Firmwares>";
-    std::vector<FirmwareEntry> read;
+    FirmwareEntries read;
     ASSERT_TRUE(ParseFirmwareEntries(utf7, read));
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(read[0].Series.isValidUtf16());
@@ -101,7 +101,7 @@ TEST(FirmwareXmlTest, NameDecodedToALoneSurrogateReadsBackAsItWasRead) {
     FirmwareRecord record;
     record.StoredFilename = QStringLiteral("a.bin");
     const FirmwareSeries series{read[0].Series, {record}, true, false};
-    std::vector<FirmwareEntry> saved;
+    FirmwareEntries saved;
     ASSERT_TRUE(ParseFirmwareEntries(FormatStore({series}), saved));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].Series, read[0].Series);
@@ -115,7 +115,7 @@ TEST(FirmwareXmlTest, NeverResolvesExternalEntities) {
             "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://%1\">]>"
             "<a><Firmware Series=\"&ext;\"/><Firmware Series=\"x\">&ext;</Firmware></a>")
             .arg(dir.File(QStringLiteral("secret")));
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     ParseFirmwareEntries(text, entries);
     for (const FirmwareEntry& entry : entries) EXPECT_FALSE(entry.Series.contains("SECRET"));
 }

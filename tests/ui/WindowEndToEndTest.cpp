@@ -454,7 +454,7 @@ private Q_SLOTS:
         SetTraceFile(QString());
 
         // The ticks are in the store.
-        std::vector<FirmwareEntry> entries;
+        FirmwareEntries entries;
         QVERIFY(ParseFirmwareEntries(ReadAll(storage.File(QStringLiteral("firmware.xml"))), entries));
         QVERIFY(!entries.empty());
         for (const FirmwareEntry& entry : entries)

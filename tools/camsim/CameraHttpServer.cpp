@@ -8,6 +8,7 @@
 
 #include "CameraState.h"
 #include "CgiRegistry.h"
+#include "EventLog.h"
 #include "HttpAuth.h"
 #include "SelfSignedCert.h"
 #include "Simulation.h"
@@ -106,11 +107,20 @@ std::unique_ptr<httplib::Server> CameraHttpServer::MakeServer(bool secure) {
             std::make_unique<httplib::SSLServer>(certificate_->Certificate(), certificate_->Key());
     }
     server->new_task_queue = [] { return new httplib::ThreadPool(WORKERS_PER_SERVER); };
+    // Without it an answer written in two pieces (headers, then body; over TLS, records) waits
+    // for the client's delayed acknowledgement: 40 ms on every https exchange, which the short
+    // time-outs of logins and descriptions could not afford on a busy machine.
+    server->set_tcp_nodelay(true);
     auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
     server->Get(".*", dispatch);
     server->Post(".*", dispatch);
+    server->set_logger([this, secure](const httplib::Request& request,
+                                      const httplib::Response& response) {
+        LogEvent("%s %s %s %s: %d", camera_.Config().address.c_str(), secure ? "https" : "http",
+                 request.method.c_str(), request.path.c_str(), response.status);
+    });
     return server;
 }
 

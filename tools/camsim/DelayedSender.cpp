@@ -2,9 +2,17 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "EventLog.h"
+
 namespace camsim {
+namespace {
+
+constexpr long long LATE_MS = 100;
+
+}  // namespace
 
 DelayedSender::DelayedSender() : thread_([this] { Run(); }) {}
 
@@ -42,6 +50,12 @@ void DelayedSender::Run() {
         Job job = jobs_.top();
         jobs_.pop();
         guard.unlock();
+        const auto lateMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - due)
+                                .count();
+        // Late answers are what a client with a short receive phase misses.
+        if (lateMs >= LATE_MS)
+            LogEvent("an answer left %lld ms late", static_cast<long long>(lateMs));
         SendNow(job);
         guard.lock();
     }
@@ -65,7 +79,8 @@ void DelayedSender::SendNow(const Job& job) {
     in_pktinfo info{};
     info.ipi_spec_dst = job.source;
     std::memcpy(CMSG_DATA(header), &info, sizeof info);
-    ::sendmsg(job.socket, &message, MSG_NOSIGNAL);
+    if (::sendmsg(job.socket, &message, MSG_NOSIGNAL) < 0)
+        LogEvent("an answer was not sent: %s", std::strerror(errno));
 }
 
 }  // namespace camsim

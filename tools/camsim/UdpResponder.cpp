@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "DelayedSender.h"
+#include "EventLog.h"
 
 namespace camsim {
 
@@ -31,6 +32,7 @@ bool UdpResponder::Open(uint16_t port, std::string& error) {
         error = "cannot open UDP port " + std::to_string(port) + ": " + std::strerror(errno);
         return false;
     }
+    port_ = port;
     // Answers with a forged source ("spoof" fault) need it; without the privilege they fail.
     ::setsockopt(socket_, SOL_IP, IP_TRANSPARENT, &on, sizeof on);
     return true;
@@ -50,6 +52,7 @@ void UdpResponder::Answer(const std::string& cameraAddress, const sockaddr_in& t
     in_addr source{};
     ::inet_pton(AF_INET, cameraAddress.c_str(), &source);
     sender_.Send(socket_, source, to, std::move(payload), delayMs);
+    ++answers_;
 }
 
 void UdpResponder::Run() {
@@ -63,7 +66,12 @@ void UdpResponder::Run() {
                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) continue;
         buffer[n] = '\0';
+        answers_ = 0;
         OnDatagram(buffer, static_cast<int>(n), from);
+        char sender[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+        LogEvent("udp %d: %zd bytes from %s:%d, %d answers queued", port_, n, sender,
+                 ntohs(from.sin_port), answers_);
     }
 }
 

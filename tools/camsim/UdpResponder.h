@@ -30,11 +30,13 @@ protected:
 
     Simulation& simulation_;
     int socket_ = -1;
+    uint16_t port_ = 0;
 
 private:
     void Run();
 
     DelayedSender& sender_;
+    int answers_ = 0;  // queued for the datagram being answered (receive thread only)
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

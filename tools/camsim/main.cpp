@@ -15,6 +15,7 @@
 #include "CgiRegistry.h"
 #include "DelayedSender.h"
 #include "DiscoveryResponders.h"
+#include "EventLog.h"
 #include "FleetFile.h"
 #include "HttpAuth.h"
 #include "IdentityCgis.h"
@@ -28,16 +29,18 @@ using namespace camsim;
 namespace {
 
 const char* const USAGE =
-    "usage: camsim --fleet FILE [--ready-file PATH] [--http-only] [--time-scale X]\n"
+    "usage: camsim --fleet FILE [--ready-file PATH] [--http-only] [--time-scale X] [--verbose]\n"
     "       camsim --generate-fleet COUNT --first-address A.B.C.D\n"
     "Runs every camera of the fleet file on its own address until SIGINT or SIGTERM.\n"
     "Discovery answers (UDP 6666, SSDP 1900) run only inside a network namespace; --http-only\n"
-    "serves the web interfaces alone (for example on 127.0.0.x).\n";
+    "serves the web interfaces alone (for example on 127.0.0.x). --verbose logs every request and\n"
+    "discovery datagram on stderr.\n";
 
 struct Options {
     std::string fleetPath;
     std::string readyFile;
     bool httpOnly = false;
+    bool verbose = false;
     double timeScale = 0;
     int generateCount = 0;
     std::string firstAddress;
@@ -53,6 +56,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.readyFile = argv[++i];
         else if (arg == "--http-only")
             options.httpOnly = true;
+        else if (arg == "--verbose")
+            options.verbose = true;
         else if (arg == "--time-scale" && hasValue)
             options.timeScale = std::atof(argv[++i]);
         else if (arg == "--generate-fleet" && hasValue)
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.verbose) EnableEventLog();
     FleetConfig fleet;
     std::string error;
     if (!LoadFleet(options.fleetPath, fleet, error)) {

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     RequireSoundParse(ParseFirmwareEntries(text, entries), entries);
     return 0;
 }

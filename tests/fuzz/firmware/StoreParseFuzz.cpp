@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     RequireSoundParse(ParseFirmwareEntries(bytes, entries), entries);
     return 0;
 }

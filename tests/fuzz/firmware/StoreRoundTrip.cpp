@@ -10,7 +10,7 @@ void Require(bool condition, const char* what) {
     abort();
 }
 
-std::vector<FirmwareSeries> SeriesOfEntries(const std::vector<FirmwareEntry>& entries) {
+std::vector<FirmwareSeries> SeriesOfEntries(const FirmwareEntries& entries) {
     std::vector<FirmwareSeries> series;
     for (const FirmwareEntry& e : entries) {
         FirmwareRecord record;
@@ -33,7 +33,7 @@ std::vector<FirmwareSeries> SeriesOfEntries(const std::vector<FirmwareEntry>& en
 }
 
 void RequireSavedStoreReadsBack(const std::vector<FirmwareSeries>& series) {
-    std::vector<FirmwareEntry> entries;
+    FirmwareEntries entries;
     Require(ParseFirmwareEntries(FormatStore(series), entries), "a saved store does not parse");
     size_t i = 0;
     for (const FirmwareSeries& s : series) {
@@ -52,7 +52,7 @@ void RequireSavedStoreReadsBack(const std::vector<FirmwareSeries>& series) {
     Require(i == entries.size(), "the saved store holds extra records");
 }
 
-void RequireSoundParse(bool parsed, const std::vector<FirmwareEntry>& entries) {
+void RequireSoundParse(bool parsed, const FirmwareEntries& entries) {
     if (parsed)
         RequireSavedStoreReadsBack(SeriesOfEntries(entries));
     else

@@ -10,11 +10,11 @@ void Require(bool condition, const char* what);
 
 // The series a loaded store would hold for these entries: one series per name, every record
 // with its image stored at the entry's version.
-std::vector<FirmwareSeries> SeriesOfEntries(const std::vector<FirmwareEntry>& entries);
+std::vector<FirmwareSeries> SeriesOfEntries(const FirmwareEntries& entries);
 
 // Every record of `series` survives FormatStore and a parse of the saved bytes unchanged.
 void RequireSavedStoreReadsBack(const std::vector<FirmwareSeries>& series);
 
 // The outcome of a parse that returned `parsed`: nothing collected when it failed, otherwise every
 // entry survives FormatStore and a parse of the saved bytes.
-void RequireSoundParse(bool parsed, const std::vector<FirmwareEntry>& entries);
+void RequireSoundParse(bool parsed, const FirmwareEntries& entries);
