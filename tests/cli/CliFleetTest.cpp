@@ -120,7 +120,13 @@ TEST_F(CliFleetTest, UpgradeAllUpgradesTheFleet) {
         EXPECT_EQ(fields[3], camera.value("versionBefore").toString());
         EXPECT_EQ(fields[4].toInt(), camera.value("result").toInt());
         EXPECT_EQ(fields[5], camera.value("status").toString());
-        EXPECT_GT(fields[6].toDouble(), 0.0);
+        // An up-to-date camera is done within a few milliseconds ("0.0"); an upgrade takes time.
+        bool number = false;
+        const double seconds = fields[6].toDouble(&number);
+        EXPECT_TRUE(number && seconds >= 0.0) << row.toStdString();
+        if (!fields[7].isEmpty() && fields[7] != fields[3]) {
+            EXPECT_GT(seconds, 0.0) << row.toStdString();
+        }
         EXPECT_EQ(fields[7], camera.value("versionAfter").toString());
     }
 
