@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -36,10 +37,14 @@ private:
     // Runs calls for up to SLICE_MS, then leaves the rest to a later turn of the event loop.
     void RunSlice();
     void ScheduleSlice();
+    // Moves the posted calls to running_; false when none are posted, or when a worker holds
+    // the lock (the slice is tried again shortly).
+    bool TakePosted();
 
     mutable std::mutex lock_;
-    std::deque<std::function<bool()>> calls_;  // true: run again
+    std::deque<std::function<bool()>> calls_;  // posted; true: run again
+    std::deque<std::function<bool()>> running_;  // GUI thread only: taken, ahead of calls_
     quint64 posted_ = 0;
     bool drainScheduled_ = false;
-    bool detached_ = false;
+    std::atomic<bool> detached_ = false;  // written under the lock
 };
