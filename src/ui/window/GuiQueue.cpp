@@ -37,8 +37,19 @@ void GuiQueue::RunSlice() {
         }
         std::function<bool()> call = std::move(running_.front());
         running_.pop_front();
+        yield_ = false;
         if (call() && !detached_) running_.push_front(std::move(call));
+        if (yield_) {
+            RetrySoon();
+            return;
+        }
     }
+}
+
+// A millisecond's pause rather than a queued call: the thread that holds the lock may need the
+// CPU that an immediate retry would take.
+void GuiQueue::RetrySoon() {
+    QTimer::singleShot(1, this, [this] { RunSlice(); });
 }
 
 // Never waits for the lock: a worker preempted while it posts (workers run at a lower priority)
@@ -46,7 +57,7 @@ void GuiQueue::RunSlice() {
 bool GuiQueue::TakePosted() {
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard.owns_lock()) {
-        QTimer::singleShot(1, this, [this] { RunSlice(); });
+        RetrySoon();
         return false;
     }
     if (detached_ || calls_.empty()) {
