@@ -7,6 +7,9 @@
 #   bench/ui/run.sh [BUILD_DIR] [SEARCHED_CAMERAS=250] [UPGRADED_CAMERAS=100] [TIME_SCALE=2]
 #                   [CATALOGUE_ENTRIES=150000]
 # (0 cameras or entries skips that run.)
+# The simulated cameras run at nice 19: on a network they are machines of their own, while here
+# they share the cores with the window, whose thread would otherwise wait behind their bursts and
+# count their work as its own delay (the command line's reference scan meets the same cameras).
 # Both runs use an X server (Xvfb, a display of its own) when it is installed, else Qt's offscreen
 # platform. The fleet runs inside scripts/netns/netns.sh with camsim and the demonstration's
 # firmware server (127.0.0.1 in the tool namespace); the program's first start runs in a
@@ -96,7 +99,7 @@ fi
 fleet() {
   "$camsim" --generate-fleet "$1" --first-address 10.77.1.1 >"$work/fleet-$1.json"
   scripts/netns/netns.sh run --cams "$1" \
-    --cam-cmd "exec '$camsim' --fleet '$work/fleet-$1.json' --ready-file \"\$FUT_NETNS_READY\" --time-scale $3 2>/dev/null" \
+    --cam-cmd "exec nice -n 19 '$camsim' --fleet '$work/fleet-$1.json' --ready-file \"\$FUT_NETNS_READY\" --time-scale $3 2>/dev/null" \
     -- "$0" --inside "$work" "$3" fleet "$1" "$2"
 }
 if [ "$searched" -gt 0 ]; then

@@ -162,11 +162,20 @@ bool DownloadPageState::ContinueCheckCompleted(int rowLimit) {
     return false;
 }
 
-void DownloadPageState::OnBusyEnd() {
+bool DownloadPageState::OnBusyEnd(int rowLimit) {
     busy_ = false;
-    if (!requests_) return;
-    for (int row = 0; row < rows_.RowCount(); ++row)
+    busyEndRow_ = 0;
+    return ContinueBusyEnd(rowLimit);
+}
+
+bool DownloadPageState::ContinueBusyEnd(int rowLimit) {
+    if (!busyEndRow_) return false;
+    int& row = *busyEndRow_;
+    for (int looked = 0; requests_ && looked < rowLimit && row < rows_.RowCount(); ++looked, ++row)
         if (rows_.IsChecked(row)) requests_->DownloadSeries(Series(row));
+    if (requests_ && row < rows_.RowCount()) return true;
+    busyEndRow_.reset();
+    return false;
 }
 
 void DownloadPageState::OnStatesRefresh() {

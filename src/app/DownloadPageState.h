@@ -74,8 +74,10 @@ public:
     bool ContinueCheckCompleted(int rowLimit);
     bool CheckCompletionPending() const { return checkEnd_.has_value(); }
     void OnBusyBegin() { busy_ = true; }
-    // Requests every ticked series.
-    void OnBusyEnd();
+    // Requests every ticked series: at most `rowLimit` rows now, the rest with ContinueBusyEnd
+    // (a walk over 150,000 rows holds a thread for several milliseconds). True while rows remain.
+    bool OnBusyEnd(int rowLimit = std::numeric_limits<int>::max());
+    bool ContinueBusyEnd(int rowLimit);
     void OnStatesRefresh();
 
     // The user's actions. `done`, when given, runs once the change has taken effect: at once for
@@ -117,6 +119,7 @@ private:
     SeriesRequests* requests_ = nullptr;
     RowModel rows_;
     std::map<QString, Request> requestsBySeries_;
+    std::optional<int> busyEndRow_;  // the next row whose tick the busy end looks at
     std::optional<CheckEnd> checkEnd_;
     bool busy_ = false;
     bool firstCheckPending_ = true;

@@ -70,14 +70,21 @@ void UpgradePageState::QueueFoundCamera(const QString& key) {
 QString UpgradePageState::LatestStoredFirmware(const QString& modelText,
                                                const QString& productName) const {
     if (!firmware_) return QString();
+    const auto known = latestByModel_.find({modelText, productName});
+    if (known != latestByModel_.end()) return known->second;
     QStringList versions = firmware_->StoredVersions(modelText, QStringLiteral("V2"), productName);
     if (versions.isEmpty())
         versions = firmware_->StoredVersions(modelText, QStringLiteral("V1"), productName);
-    return versions.isEmpty() ? QString() : versions.last();
+    const QString latest = versions.isEmpty() ? QString() : versions.last();
+    latestByModel_.emplace(std::make_pair(modelText, productName), latest);
+    return latest;
 }
 
 bool UpgradePageState::ShowNextQueuedCamera() {
-    if (queue_.empty()) return false;
+    if (queue_.empty()) {
+        latestByModel_.clear();  // the library may change before the next cameras come
+        return false;
+    }
     const QString key = queue_.front();
     queue_.pop_front();
     queuedKeys_.remove(key);
@@ -88,7 +95,6 @@ bool UpgradePageState::ShowNextQueuedCamera() {
     if (modelText != record.announcedModel)
         cameras_->UpdateCamera(key,
                                [&](CameraRecord& stored) { stored.announcedModel = modelText; });
-    const QString latest = LatestStoredFirmware(modelText, record.model);
     // A listed row is not updated, except by a conflict: a second address claimed the camera's
     // MAC address, and the user must see that its upgrade cannot go ahead.
     const int listed = FindCameraRow(key);
@@ -96,6 +102,7 @@ bool UpgradePageState::ShowNextQueuedCamera() {
         if (record.addressConflict) ShowConflict(listed, true);
         return true;
     }
+    const QString latest = LatestStoredFirmware(modelText, record.model);
 
     const int row = cameraRows_.AppendRow({
         {CellKind::CHECK_STATE, record.selected ? ONE : ZERO},

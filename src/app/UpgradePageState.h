@@ -117,6 +117,9 @@ private:
     RowModel progressRows_;
     std::deque<QString> queue_;
     QSet<QString> queuedKeys_;  // the keys in queue_
+    // The newest stored version by listed model and product name, kept while a backlog of found
+    // cameras is listed: a fleet has few models, and each look-up reads the library's files.
+    mutable std::map<std::pair<QString, QString>, QString> latestByModel_;
     bool runActive_ = false;
     std::map<QString, int> runResults_;  // final result by key, for the run's summary
     bool sortDescending_ = true;  // the first click sorts ascending

@@ -37,10 +37,13 @@ void CameraList::AddOrUpdate(const QString& key, const CameraRecord& record) {
         if (!password.isEmpty()) stored.password = password;
         stored.lastSeen = now;
     }
-    if (!order_.contains(key)) order_.append(key);
+    if (!ordered_.contains(key)) {
+        ordered_.insert(key);
+        order_.append(key);
+    }
 }
 
-bool CameraList::InOrder(const QString& key) const { return order_.contains(key); }
+bool CameraList::InOrder(const QString& key) const { return ordered_.contains(key); }
 
 bool CameraList::FindCamera(const QString& key, CameraRecord* copy) const {
     std::lock_guard guard(lock_);
@@ -74,6 +77,7 @@ bool CameraList::WriteProbeResults(const QString& key, const CameraRecord& probe
 void CameraList::ResetSightings() {
     std::lock_guard guard(lock_);
     order_.clear();
+    ordered_.clear();
     for (auto& [key, record] : store_) {
         record.sightings = 0;
         record.addressConflict = false;
@@ -82,7 +86,7 @@ void CameraList::ResetSightings() {
 
 void CameraList::RemoveCamera(const QString& key) {
     std::lock_guard guard(lock_);
-    order_.removeAll(key);
+    if (ordered_.remove(key)) order_.removeAll(key);
     auto found = store_.find(key);
     if (found == store_.end()) return;
     found->second.sightings = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
@@ -43,5 +44,6 @@ private:
 
     mutable std::mutex lock_;
     QList<QString> order_;
+    QSet<QString> ordered_;  // the keys of order_: a fleet's lookups must not walk the list
     std::map<QString, CameraRecord> store_;  // map nodes keep their address while others are added
 };

@@ -267,6 +267,21 @@ TEST_F(DownloadPageStateTest, TicksGoToTheFirmwareControl) {
                            "keep B Series 1", "keep A Series 1", "keep C Series 1", "stop all",
                            "download A Series"}));
 
+    // In steps: each step looks at its share of the rows, in order.
+    library.calls.clear();
+    page.Rows().SetChecked(Row("C Series"), true);
+    page.OnBusyBegin();
+    ASSERT_EQ(page.Rows().RowCount(), 3);
+    EXPECT_TRUE(page.OnBusyEnd(1));
+    EXPECT_FALSE(page.Busy());
+    EXPECT_EQ(library.calls.size(), page.Rows().IsChecked(0) ? 1 : 0);
+    EXPECT_TRUE(page.ContinueBusyEnd(1));
+    EXPECT_FALSE(page.ContinueBusyEnd(1));
+    const bool aFirst = Row("A Series") < Row("C Series");
+    EXPECT_EQ(library.calls, aFirst ? QStringList({"download A Series", "download C Series"})
+                                    : QStringList({"download C Series", "download A Series"}));
+    EXPECT_FALSE(page.ContinueBusyEnd(1));
+
     // Without a firmware control a tick is only shown.
     page.Attach(&library, nullptr);
     library.calls.clear();

@@ -128,6 +128,26 @@ TEST_F(UpgradePageStateTest, FoundCameraRows) {
     EXPECT_EQ(page.CameraRows().RowCount(), 3);
 }
 
+// A backlog of cameras of one model reads the library once; once it is listed, a version stored
+// since is shown for the next camera found.
+TEST_F(UpgradePageStateTest, LatestVersionReadOncePerBacklog) {
+    firmware.versions["QC-3120/V2"] = {"2.0.0"};
+    for (const char* key : {"11", "12", "13"}) {
+        const CameraRecord record = Camera(key, "QC-3120", "10.0.0.9");
+        cameras.AddOrUpdate(record.macAddress, record);
+        page.QueueFoundCamera(record.macAddress);
+    }
+    while (page.ShowNextQueuedCamera()) {
+    }
+    EXPECT_EQ(firmware.lookups, QStringList({"QC-3120/V2"}));
+    EXPECT_EQ(CameraCell("13", CellKind::LATEST_FIRMWARE), "2.0.0");
+
+    firmware.versions["QC-3120/V2"] = {"2.0.0", "2.1.0"};
+    Find(Camera("14", "QC-3120", "10.0.0.10"));
+    EXPECT_EQ(CameraCell("14", CellKind::LATEST_FIRMWARE), "2.1.0");
+    EXPECT_EQ(CameraCell("11", CellKind::LATEST_FIRMWARE), "2.0.0");  // a listed row stays
+}
+
 TEST_F(UpgradePageStateTest, UpgradeButtonHandsOverEveryListedCamera) {
     struct Case {
         const char* what;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,6 +96,24 @@ TEST_F(GuiQueueTest, SteppedWorkKeepsItsPlaceAheadOfLaterCalls) {
     queue.Post([&] { order.push_back(1); });
     ASSERT_TRUE(RunUntil([&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<int>{0, 0, 0, 1}));
+}
+
+// A step that cannot go on now (a worker holds a lock it needs) yields: the event loop runs
+// before the step runs again, and later calls still wait behind it.
+TEST_F(GuiQueueTest, AYieldingStepLetsEventsThroughAndKeepsItsPlace) {
+    GuiQueue queue;
+    std::vector<std::string> order;
+    int runs = 0;
+    queue.PostSteps([&] {
+        order.push_back("step");
+        if (++runs > 1) return false;
+        QTimer::singleShot(0, [&] { order.push_back("timer"); });
+        queue.Yield();
+        return true;
+    });
+    queue.Post([&] { order.push_back("later"); });
+    ASSERT_TRUE(RunUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"step", "timer", "step", "later"}));
 }
 
 TEST_F(GuiQueueTest, ALongBacklogLetsOtherEventsThroughBetweenSlices) {

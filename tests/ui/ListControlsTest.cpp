@@ -47,6 +47,7 @@ struct ShownList {
             AddCamera(rows, QString::number(i + 1), names[i], addresses[i],
                       QStringLiteral("00:1%1").arg(i + 1));
         list.show();
+        QCoreApplication::processEvents();  // the editors follow the rows on the next pass
     }
 };
 
@@ -85,6 +86,7 @@ private Q_SLOTS:
 
         // Sorting goes through the rows' own comparison: addresses as dotted numbers. Editors
         // and selections move with their rows.
+        QCoreApplication::processEvents();  // the editors follow the rows on the next pass
         CPromptEdit* lobbyEditor = list.Editor(0, CellKind::PASSWORD);
         lobbyEditor->setText(QStringLiteral("lobby-pw"));
         list.selectRow(0);
@@ -110,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
         AddCamera(rows, "1", "Again", "10.0.0.1", "00:14");
         QCOMPARE(model.rowCount(), 1);
-        QVERIFY(list.Editor(0, CellKind::PASSWORD));
+        QTRY_VERIFY(list.Editor(0, CellKind::PASSWORD));
     }
 
     void tickingARowTellsItsIndex() {
@@ -190,12 +192,12 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QStringLiteral("s3cret"));  // the cursor stayed at the end
 
         // A fixed password shows stars and has no editor; freed again, it gets one.
-        QVERIFY(!list.Editor(1, CellKind::PASSWORD));
+        QTRY_VERIFY(!list.Editor(1, CellKind::PASSWORD));
         QCOMPARE(model.index(1, 4).data().toString(), QStringLiteral("****"));
         rows.SetPasswordFixed(1, false);
-        QVERIFY(list.Editor(1, CellKind::PASSWORD));
+        QTRY_VERIFY(list.Editor(1, CellKind::PASSWORD));
         rows.SetPasswordFixed(0, true);
-        QVERIFY(!list.Editor(0, CellKind::PASSWORD));
+        QTRY_VERIFY(!list.Editor(0, CellKind::PASSWORD));
     }
 
     // Tab reaches every editor one row after another and then leaves the list; Enter in an
@@ -241,6 +243,54 @@ private Q_SLOTS:
         QCOMPARE(list->Editor(0, CellKind::PASSWORD)->text(), QStringLiteral("secret"));
     }
 
+    // A fleet gets editors only for the rows in view: what was typed stays through scrolling,
+    // and Tab from the last editor in view scrolls to the next row and opens its editor.
+    void editorsOnlyForRowsInView() {
+        RowModel rows{CameraColumns()};
+        RowTableModel model{rows};
+        QWidget page;  // goes first: its list and editors before their model
+        auto* list = new CBasicListCtrl(&page);
+        list->setGeometry(0, 0, 700, 250);
+        list->SetRowModel(&model);
+        constexpr int CAMERAS = 500;
+        for (int i = 0; i < CAMERAS; ++i)
+            AddCamera(rows, QString::number(i + 1), QStringLiteral("Camera %1").arg(i),
+                      QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1),
+                      QStringLiteral("00:%1").arg(i));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int lastInView = list->rowAt(list->viewport()->height() - 1);
+        QVERIFY2(lastInView > 0 && lastInView < 30, qPrintable(QString::number(lastInView)));
+        const auto openEditors = [&] {
+            int open = 0;
+            for (int row = 0; row < CAMERAS; ++row) open += list->Editor(row, CellKind::PASSWORD) != nullptr;
+            return open;
+        };
+        QCOMPARE(openEditors(), lastInView + 1);
+        QVERIFY(!list->Editor(lastInView + 1, CellKind::PASSWORD));
+        QTest::keyClicks(list->Editor(0, CellKind::PASSWORD), QStringLiteral("first"));
+
+        list->scrollToBottom();
+        QVERIFY(!list->Editor(0, CellKind::PASSWORD));
+        QVERIFY(list->Editor(CAMERAS - 1, CellKind::PASSWORD));
+        QVERIFY(openEditors() <= lastInView + 2);
+        QCOMPARE(list->EditorText(0, CellKind::PASSWORD), QStringLiteral("first"));
+        list->scrollToTop();
+        QCOMPARE(list->Editor(0, CellKind::PASSWORD)->text(), QStringLiteral("first"));
+
+        CPromptEdit* last = list->Editor(lastInView, CellKind::PASSWORD);
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Tab);
+        CPromptEdit* next = list->Editor(lastInView + 1, CellKind::PASSWORD);
+        QVERIFY2(next && next->hasFocus(), "Tab scrolls to the next row's editor");
+        QTest::keyClicks(next, QStringLiteral("next"));
+        QCOMPARE(rows.CellText(lastInView + 1, CellKind::PASSWORD), QStringLiteral("next"));
+        // A password that became fixed takes the editor away, also in view.
+        rows.SetPasswordFixed(lastInView, true);
+        QTRY_VERIFY(!list->Editor(lastInView, CellKind::PASSWORD));
+        QVERIFY(openEditors() <= lastInView + 2);
+    }
+
     // The list's accessible table: a cell holds its open editor as its one child; kept cell
     // interfaces move with their rows, and those of removed rows, of a re-sorted or cleared list
     // and of a destroyed list are deleted (no stale cell reads another row).
@@ -272,7 +322,7 @@ private Q_SLOTS:
             QCOMPARE(gate->tableCellInterface()->rowIndex(), 0);
             QCOMPARE(gate->text(QAccessible::Name), QStringLiteral("Gate"));
             shown.rows.SetPasswordFixed(0, true);
-            QCOMPARE(cells->cellAt(0, 4)->childCount(), 0);  // the editor closed
+            QTRY_COMPARE(cells->cellAt(0, 4)->childCount(), 0);  // the editor closed
 
             const QAccessible::Id gateId = QAccessible::uniqueId(gate);
             shown.model.sort(2, Qt::DescendingOrder);

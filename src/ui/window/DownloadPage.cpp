@@ -17,6 +17,8 @@ namespace {
 const QString STYLE = QStringLiteral("DownloadPage.Style");
 const QString TEXTS = QStringLiteral("DownloadPage");
 constexpr int CHECKED_ROWS_PER_STEP = 64;
+// A busy end only reads each row's tick: about a millisecond per step.
+constexpr int TICKED_ROWS_PER_STEP = 16384;
 }  // namespace
 
 DownloadPage::DownloadPage(QWidget* parent, PageHost& host, IConnectivity& connectivity)
@@ -198,13 +200,19 @@ void DownloadPage::OnBusyBegin() {
 }
 
 void DownloadPage::OnBusyEnd() {
-    queue_->Post([this] {
-        loading_ = false;
-        state_.OnBusyEnd();
-        if (changesPending_ > 0) return;  // the change's end unlocks
+    queue_->PostSteps([this, begun = false]() mutable {
+        if (!begun) {
+            begun = true;
+            loading_ = false;
+            if (state_.OnBusyEnd(TICKED_ROWS_PER_STEP)) return true;
+        } else if (state_.ContinueBusyEnd(TICKED_ROWS_PER_STEP)) {
+            return true;
+        }
+        if (changesPending_ > 0) return false;  // the change's end unlocks
         host_.ArmTimer(5);
         ShowBusy(false);
         Lock(false);
+        return false;
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,21 +34,31 @@ public:
 private:
     static constexpr size_t ITEMS_PER_STEP = 256;
 
+    // A deque: the sending thread appends under the lock, and a vector regrowing there would
+    // move every waiting item while the GUI thread waits for that lock.
     struct Batch {
-        std::vector<Item> items;
-        size_t next = 0;  // the first item not yet shown
+        std::deque<Item> items;  // not yet shown
     };
 
     // GUI thread: a step's worth of the batch; true while more remain. An emptied batch is
     // closed, so that a later item opens a new one rather than join one no longer queued.
     bool ShowSome(Batch& batch) {
         std::vector<Item> some;
+        some.reserve(ITEMS_PER_STEP);
         bool more;
         {
-            std::lock_guard guard(lock_);
-            const size_t end = std::min(batch.items.size(), batch.next + ITEMS_PER_STEP);
-            for (; batch.next < end; ++batch.next) some.push_back(std::move(batch.items[batch.next]));
-            more = batch.next < batch.items.size();
+            // The sending thread runs below the window's priority: kept off the CPU while it
+            // holds the lock, it would hold the window up with it.
+            std::unique_lock guard(lock_, std::try_to_lock);
+            if (!guard.owns_lock()) {
+                queue_.Yield();
+                return true;
+            }
+            while (some.size() < ITEMS_PER_STEP && !batch.items.empty()) {
+                some.push_back(std::move(batch.items.front()));
+                batch.items.pop_front();
+            }
+            more = !batch.items.empty();
             if (!more && open_.get() == &batch) open_.reset();
         }
         for (Item& item : some) show_(item);

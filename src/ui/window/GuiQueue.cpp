@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 void GuiQueue::Post(std::function<void()> call) {
     PostSteps([call = std::move(call)] {
@@ -28,32 +29,52 @@ void GuiQueue::RunSlice() {
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        std::function<bool()> call;
-        {
-            std::lock_guard guard(lock_);
-            if (detached_ || calls_.empty()) {
-                drainScheduled_ = false;
-                return;
-            }
-            // Queued behind whatever the event loop holds now: paints and timers come first.
-            if (slice.elapsed() >= SLICE_MS) {
-                ScheduleSlice();
-                return;
-            }
-            call = std::move(calls_.front());
-            calls_.pop_front();
+        if (running_.empty() && !TakePosted()) return;
+        // Queued behind whatever the event loop holds now: paints and timers come first.
+        if (slice.elapsed() >= SLICE_MS) {
+            ScheduleSlice();
+            return;
         }
-        if (!call()) continue;
-        std::lock_guard guard(lock_);
-        if (!detached_) calls_.push_front(std::move(call));
+        std::function<bool()> call = std::move(running_.front());
+        running_.pop_front();
+        yield_ = false;
+        if (call() && !detached_) running_.push_front(std::move(call));
+        if (yield_) {
+            RetrySoon();
+            return;
+        }
     }
+}
+
+// A millisecond's pause rather than a queued call: the thread that holds the lock may need the
+// CPU that an immediate retry would take.
+void GuiQueue::RetrySoon() {
+    QTimer::singleShot(1, this, [this] { RunSlice(); });
+}
+
+// Never waits for the lock: a worker preempted while it posts (workers run at a lower priority)
+// would hold the window up for as long as it is kept off the CPU.
+bool GuiQueue::TakePosted() {
+    std::unique_lock guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        RetrySoon();
+        return false;
+    }
+    if (detached_ || calls_.empty()) {
+        drainScheduled_ = false;
+        return false;
+    }
+    running_.swap(calls_);
+    return true;
 }
 
 void GuiQueue::RunPending() {
     std::deque<std::function<bool()>> batch;
+    batch.swap(running_);
     {
         std::lock_guard guard(lock_);
-        batch.swap(calls_);
+        for (auto& call : calls_) batch.push_back(std::move(call));
+        calls_.clear();
     }
     for (auto& call : batch) {
         // A call of this batch may have detached the page.
@@ -67,6 +88,7 @@ void GuiQueue::Detach() {
     std::lock_guard guard(lock_);
     detached_ = true;
     calls_.clear();
+    running_.clear();
 }
 
 quint64 GuiQueue::Posted() const {
@@ -74,7 +96,4 @@ quint64 GuiQueue::Posted() const {
     return posted_;
 }
 
-bool GuiQueue::Detached() const {
-    std::lock_guard guard(lock_);
-    return detached_;
-}
+bool GuiQueue::Detached() const { return detached_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -29,6 +30,10 @@ public:
     bool Detached() const;
     // GUI thread: runs what is queued now (the exit sequence, tests).
     void RunPending();
+    // GUI thread, inside a step that returns true: it cannot go on without waiting for another
+    // thread (a lock that a worker holds). The slice ends and the step runs again shortly, ahead
+    // of every later call, while paints and timers go on.
+    void Yield() { yield_ = true; }
 
     static constexpr int SLICE_MS = 6;
 
@@ -36,10 +41,16 @@ private:
     // Runs calls for up to SLICE_MS, then leaves the rest to a later turn of the event loop.
     void RunSlice();
     void ScheduleSlice();
+    void RetrySoon();
+    // Moves the posted calls to running_; false when none are posted, or when a worker holds
+    // the lock (the slice is tried again shortly).
+    bool TakePosted();
 
     mutable std::mutex lock_;
-    std::deque<std::function<bool()>> calls_;  // true: run again
+    std::deque<std::function<bool()>> calls_;  // posted; true: run again
+    std::deque<std::function<bool()>> running_;  // GUI thread only: taken, ahead of calls_
     quint64 posted_ = 0;
     bool drainScheduled_ = false;
-    bool detached_ = false;
+    std::atomic<bool> detached_ = false;  // written under the lock
+    bool yield_ = false;                  // GUI thread only
 };
