@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev fakeroot file man-db strace librsvg2-bin
   xvfb xdotool x11-utils trayer dbus-daemon python3-dbus python3-gi
   weston qt6-wayland qt6-translations-l10n
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

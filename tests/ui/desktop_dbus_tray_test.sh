@@ -42,26 +42,8 @@ test_name=desktop_dbus_tray_test
 . "$here/desktop_session.sh"
 fail_logs+=("$work/host.jsonl" "$work/host.log")
 
-# A session bus of the test's own: no service directories, so nothing is started on demand (no
-# keyring, no accessibility bus); only the fake desktop host offers services on it.
-cat >"$work/bus.conf" <<EOF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-exec 6>"$work/bus.address"
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=6 >"$work/bus.log" 2>&1 &
-pids+=($!)
-exec 6>&-
-started_or_skip "$work/bus.address" dbus-daemon "$work/bus.log"
-bus="$(head -n 1 "$work/bus.address")"
+# Only the fake desktop host offers services on the test's own bus.
+start_session_bus
 
 host() { DBUS_SESSION_BUS_ADDRESS="$bus" /usr/bin/python3 "$here/fake_desktop_host.py" "$@"; }
 # record_has PYTHON_CONDITION: a line of the host's record satisfies it (the line is e).

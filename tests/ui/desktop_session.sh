@@ -113,6 +113,29 @@ second_start() {
   echo "ok: the second start ended at once with status 0"
 }
 
+# start_session_bus: a session bus of the test's own with no service directories, so nothing is
+# started on demand (no keyring, no accessibility bus); sets bus to its address.
+start_session_bus() {
+  cat >"$work/bus.conf" <<EOF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+  exec 6>"$work/bus.address"
+  dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=6 >"$work/bus.log" 2>&1 &
+  pids+=($!)
+  exec 6>&-
+  started_or_skip "$work/bus.address" dbus-daemon "$work/bus.log"
+  bus="$(head -n 1 "$work/bus.address")"
+}
+
 # ---- helpers on the window tree ----
 visible_windows() { xdotool search --onlyvisible --pid "$program" 2>/dev/null || true; }
 geometry() {  # X Y WIDTH HEIGHT of a window, on the screen
