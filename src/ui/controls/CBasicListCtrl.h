@@ -13,9 +13,10 @@ class ListItemDelegate;
 
 // A page's list: rows with a check box, texts, a highlight, and in-place editors that stay open
 // in the cells of the rows in view (a fleet of thousands gets no widget per row; what is typed
-// goes to the model as it is typed, so an editor closed out of view loses nothing). Tab moves from control to control, never from cell to cell: from the list into
-// its editors one row after another, and from the last editor on to the next control. The arrows
-// move inside the list and Space ticks the current row.
+// goes to the model as it is typed, so an editor closed out of view loses nothing). Tab moves
+// from control to control, never from cell to cell: from the list into its editors one row after
+// another, and from the last editor on to the next control. The arrows move inside the list and
+// Space ticks the current row.
 class CBasicListCtrl : public QTableView {
     Q_OBJECT
 
